@@ -1,0 +1,302 @@
+// Browser: a WebGL 2 context on the page's canvas. requestAnimationFrame drives the frames, the
+// html5 touch callbacks deliver every finger with its own id, and the canvas backing store follows
+// the CSS size times devicePixelRatio (capped).
+#if defined(FLOE_WEB)
+
+#include "engine/platform/platform.hpp"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace floe {
+
+// localStorage may be missing (privacy modes) or full; every call reports that instead of throwing.
+EM_JS(int, floe_storage_available, (), {
+  try {
+    const probe = '__floe_probe__';
+    window.localStorage.setItem(probe, '1');
+    window.localStorage.removeItem(probe);
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+EM_JS(char*, floe_storage_get, (const char* key), {
+  try {
+    const value = window.localStorage.getItem(UTF8ToString(key));
+    if (value === null) return 0;
+    const size = lengthBytesUTF8(value) + 1;
+    const out = _malloc(size);
+    stringToUTF8(value, out, size);
+    return out;
+  } catch (e) {
+    return 0;
+  }
+});
+EM_JS(int, floe_storage_set, (const char* key, const char* value), {
+  try {
+    window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+EM_JS(int, floe_storage_remove, (const char* key), {
+  try {
+    window.localStorage.removeItem(UTF8ToString(key));
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+// Keys with the prefix, joined by '\n' (keys never hold a newline: the settings layer forbids it).
+EM_JS(char*, floe_storage_keys, (const char* prefix), {
+  try {
+    const p = UTF8ToString(prefix);
+    const keys = [];
+    for (let i = 0; i < window.localStorage.length; ++i) {
+      const k = window.localStorage.key(i);
+      if (k !== null && k.startsWith(p)) keys.push(k);
+    }
+    const joined = keys.join('\n');
+    const size = lengthBytesUTF8(joined) + 1;
+    const out = _malloc(size);
+    stringToUTF8(joined, out, size);
+    return out;
+  } catch (e) {
+    return 0;
+  }
+});
+EM_JS(void, floe_page_ready, (), {
+  if (typeof Module.onFloeReady === 'function') Module.onFloeReady();
+});
+
+namespace {
+
+class LocalStorage final : public HostStorage {
+ public:
+  LocalStorage() : available_(floe_storage_available() != 0) {}
+  std::optional<std::string> Get(std::string_view key) override {
+    char* raw = floe_storage_get(std::string(key).c_str());
+    if (!raw) return std::nullopt;
+    std::string value(raw);
+    std::free(raw);
+    return value;
+  }
+  bool Set(std::string_view key, std::string_view value) override {
+    return floe_storage_set(std::string(key).c_str(), std::string(value).c_str()) != 0;
+  }
+  bool Remove(std::string_view key) override { return floe_storage_remove(std::string(key).c_str()) != 0; }
+  std::vector<std::string> Keys(std::string_view prefix) override {
+    std::vector<std::string> keys;
+    char* raw = floe_storage_keys(std::string(prefix).c_str());
+    if (!raw) return keys;
+    std::string joined(raw);
+    std::free(raw);
+    size_t start = 0;
+    while (start < joined.size()) {
+      size_t end = joined.find('\n', start);
+      if (end == std::string::npos) end = joined.size();
+      keys.push_back(joined.substr(start, end - start));
+      start = end + 1;
+    }
+    return keys;
+  }
+  bool Available() const override { return available_; }
+
+ private:
+  bool available_;
+};
+
+class WebPlatform final : public Platform {
+ public:
+  ~WebPlatform() override { Shutdown(); }
+
+  PlatformKind Kind() const override { return PlatformKind::Web; }
+
+  bool Init(const PlatformConfig& config) override {
+    config_ = config;
+    selector_ = config.canvasSelector;
+    UpdateCanvasSize();
+
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;
+    attributes.depth = EM_TRUE;
+    attributes.antialias = EM_TRUE;
+    attributes.preserveDrawingBuffer = EM_FALSE;
+    attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+    context_ = emscripten_webgl_create_context(selector_.c_str(), &attributes);
+    if (context_ <= 0) {
+      SetError("web: could not create a WebGL 2 context on " + selector_);
+      return false;
+    }
+    emscripten_webgl_make_context_current(context_);
+    glReady_ = true;
+
+    const char* target = selector_.c_str();
+    emscripten_set_touchstart_callback(target, this, EM_TRUE, OnTouch);
+    emscripten_set_touchmove_callback(target, this, EM_TRUE, OnTouch);
+    emscripten_set_touchend_callback(target, this, EM_TRUE, OnTouch);
+    emscripten_set_touchcancel_callback(target, this, EM_TRUE, OnTouch);
+    emscripten_set_mousedown_callback(target, this, EM_TRUE, OnMouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnMouse);
+    emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibility);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnResize);
+    emscripten_set_webglcontextlost_callback(target, this, EM_TRUE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(target, this, EM_TRUE, OnContextRestored);
+    if (!storage_.Available()) WarnOnce("storage", "localStorage is unavailable; progress lives in memory only");
+
+    EmscriptenVisibilityChangeEvent visibility;
+    if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS && visibility.hidden)
+      SetHidden(true);
+    startMilliseconds_ = emscripten_get_now();
+    return true;
+  }
+
+  glm::ivec2 FramebufferSizePixels() const override { return sizePixels_; }
+  float PixelRatio() const override { return pixelRatio_; }
+  bool GlReady() const override { return glReady_; }
+  double NowSeconds() const override { return (emscripten_get_now() - startMilliseconds_) / 1000.0; }
+  HostStorage* Storage() override { return &storage_; }
+
+  void Run(FrameCallback callback) override {
+    callback_ = std::move(callback);
+    floe_page_ready();
+    emscripten_request_animation_frame_loop(OnAnimationFrame, this);
+  }
+
+  void Shutdown() override {
+    if (context_ > 0) {
+      emscripten_webgl_destroy_context(context_);
+      context_ = 0;
+      glReady_ = false;
+    }
+  }
+
+ protected:
+  void PumpEvents() override {}
+
+ private:
+  static EM_BOOL OnAnimationFrame(double, void* userData) {
+    auto* self = static_cast<WebPlatform*>(userData);
+    if (self->glReady_) emscripten_webgl_make_context_current(self->context_);
+    return self->RunFrame(self->callback_) ? EM_TRUE : EM_FALSE;
+  }
+
+  void UpdateCanvasSize() {
+    double cssWidth = 0.0, cssHeight = 0.0;
+    emscripten_get_element_css_size(selector_.c_str(), &cssWidth, &cssHeight);
+    if (cssWidth <= 0.0 || cssHeight <= 0.0) {
+      cssWidth = config_.windowWidth;
+      cssHeight = config_.windowHeight;
+    }
+    pixelRatio_ = std::clamp(static_cast<float>(emscripten_get_device_pixel_ratio()), 1.0f,
+                             std::max(1.0f, config_.maxPixelRatio));
+    const glm::ivec2 size{static_cast<int>(std::lround(cssWidth * pixelRatio_)),
+                          static_cast<int>(std::lround(cssHeight * pixelRatio_))};
+    cssSize_ = {static_cast<float>(cssWidth), static_cast<float>(cssHeight)};
+    if (size != sizePixels_) {
+      sizePixels_ = size;
+      emscripten_set_canvas_element_size(selector_.c_str(), size.x, size.y);
+      HostEvent event{HostEventKind::Resized};
+      event.sizePixels = size;
+      PushEvent(event);
+    }
+  }
+
+  glm::vec2 ToPixels(long cssX, long cssY) const {
+    const float sx = cssSize_.x > 0.0f ? static_cast<float>(sizePixels_.x) / cssSize_.x : pixelRatio_;
+    const float sy = cssSize_.y > 0.0f ? static_cast<float>(sizePixels_.y) / cssSize_.y : pixelRatio_;
+    return {static_cast<float>(cssX) * sx, static_cast<float>(cssY) * sy};
+  }
+
+  static EM_BOOL OnTouch(int eventType, const EmscriptenTouchEvent* event, void* userData) {
+    auto* self = static_cast<WebPlatform*>(userData);
+    PointerPhase phase = PointerPhase::Move;
+    switch (eventType) {
+      case EMSCRIPTEN_EVENT_TOUCHSTART: phase = PointerPhase::Down; break;
+      case EMSCRIPTEN_EVENT_TOUCHEND: phase = PointerPhase::Up; break;
+      case EMSCRIPTEN_EVENT_TOUCHCANCEL: phase = PointerPhase::Cancel; break;
+      default: break;
+    }
+    for (int i = 0; i < event->numTouches; ++i) {
+      const EmscriptenTouchPoint& touch = event->touches[i];
+      if (!touch.isChanged) continue;
+      // Finger ids from the browser can be large; mouse keeps id 0, fingers start at 1.
+      const int32_t id = static_cast<int32_t>((touch.identifier & 0x3fffffff) + 1);
+      self->PushPointer(phase, id, self->ToPixels(touch.targetX, touch.targetY));
+    }
+    return EM_TRUE;  // no synthetic mouse events, no scrolling
+  }
+
+  static EM_BOOL OnMouse(int eventType, const EmscriptenMouseEvent* event, void* userData) {
+    auto* self = static_cast<WebPlatform*>(userData);
+    if (event->button != 0 && eventType != EMSCRIPTEN_EVENT_MOUSEMOVE) return EM_FALSE;
+    const glm::vec2 position = self->ToPixels(event->targetX, event->targetY);
+    if (eventType == EMSCRIPTEN_EVENT_MOUSEDOWN && !self->mouseDown_) {
+      self->mouseDown_ = true;
+      self->PushPointer(PointerPhase::Down, 0, position);
+    } else if (eventType == EMSCRIPTEN_EVENT_MOUSEUP && self->mouseDown_) {
+      self->mouseDown_ = false;
+      self->PushPointer(PointerPhase::Up, 0, position);
+    } else if (eventType == EMSCRIPTEN_EVENT_MOUSEMOVE && self->mouseDown_) {
+      self->PushPointer(PointerPhase::Move, 0, position);
+    } else {
+      return EM_FALSE;
+    }
+    return EM_TRUE;
+  }
+
+  static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* userData) {
+    static_cast<WebPlatform*>(userData)->SetHidden(event->hidden != 0);
+    return EM_FALSE;
+  }
+
+  static EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* userData) {
+    static_cast<WebPlatform*>(userData)->UpdateCanvasSize();
+    return EM_FALSE;
+  }
+
+  static EM_BOOL OnContextLost(int, const void*, void* userData) {
+    auto* self = static_cast<WebPlatform*>(userData);
+    self->glReady_ = false;
+    self->PushEvent({HostEventKind::ContextLost});
+    return EM_TRUE;  // preventDefault: lets the browser restore the context later
+  }
+
+  static EM_BOOL OnContextRestored(int, const void*, void* userData) {
+    auto* self = static_cast<WebPlatform*>(userData);
+    emscripten_webgl_make_context_current(self->context_);
+    self->glReady_ = true;
+    self->PushEvent({HostEventKind::ContextRestored});
+    return EM_TRUE;
+  }
+
+  std::string selector_;
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+  FrameCallback callback_;
+  LocalStorage storage_;
+  glm::ivec2 sizePixels_{0};
+  glm::vec2 cssSize_{0.0f};
+  float pixelRatio_ = 1.0f;
+  double startMilliseconds_ = 0.0;
+  bool glReady_ = false;
+  bool mouseDown_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> CreateWebPlatformImpl() { return std::make_unique<WebPlatform>(); }
+
+}  // namespace floe
+
+#endif
