@@ -67,12 +67,20 @@ function(floe_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "FLOE_ROOT=${FLOE_ROOT}")
 endfunction()
 
+# FLOE_ONLY: optional list of folder names to build (e.g. "core;data;routines"), to work on a
+# few modules while other folders are unfinished. Empty = everything.
+set(FLOE_ONLY "" CACHE STRING "Only add sub-folders with these names (empty = all)")
+
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt, sorted.
 function(floe_add_subfolders)
   file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT entries)
   foreach(entry ${entries})
     if(IS_DIRECTORY ${entry} AND EXISTS ${entry}/CMakeLists.txt)
+      get_filename_component(folder ${entry} NAME)
+      if(FLOE_ONLY AND NOT folder IN_LIST FLOE_ONLY)
+        continue()
+      endif()
       add_subdirectory(${entry})
     endif()
   endforeach()

@@ -1,0 +1,232 @@
+#include <algorithm>
+
+#include "engine/core/core.hpp"
+
+namespace floe {
+
+// ---------------------------------------------------------------------------------------------
+// Component
+
+Transform& Component::transform() const { return *gameObject_->transform_; }
+World& Component::world() const { return *gameObject_->world_; }
+
+void Component::SetEnabled(bool value) {
+    if (enabled_ == value) return;
+    enabled_ = value;
+    if (destroyed_ || !gameObject_->activeInHierarchy_ || !awoken_) return;
+    if (value)
+        world().EnableComponent(this);
+    else
+        world().DisableComponent(this);
+}
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    return world().routines_.Start(std::move(routine), this, LifeToken());
+}
+void Component::StopRoutine(RoutineHandle handle) { world().routines_.Stop(handle); }
+void Component::StopAllRoutines() { world().routines_.StopAllOf(this); }
+bool Component::IsRoutineRunning(RoutineHandle handle) const {
+    return world().routines_.IsRunning(handle);
+}
+void Component::InvokeCall(std::function<void()> call, float seconds) {
+    World& w = world();
+    w.scheduled_.Schedule(w.time() + seconds, this, LifeToken(), std::move(call));
+}
+void Component::CancelInvoke() { world().scheduled_.CancelAllOf(this); }
+
+// ---------------------------------------------------------------------------------------------
+// Transform
+
+void Transform::MarkDirty() {
+    dirty_ = true;
+    ++version_;
+    for (Transform* c : children_) c->MarkDirty();
+}
+
+uint64_t Transform::version() const { return version_; }
+
+void Transform::SetLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    MarkDirty();
+}
+void Transform::SetLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    MarkDirty();
+}
+void Transform::SetLocalScale(const Vec3& s) {
+    localScale_ = s;
+    MarkDirty();
+}
+
+const Mat4& Transform::localToWorldMatrix() const {
+    if (dirty_) {
+        Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                     glm::scale(Mat4(1), localScale_);
+        world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+        dirty_ = false;
+    }
+    return world_;
+}
+
+Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
+Quat Transform::rotation() const {
+    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+}
+Vec3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
+
+Vec3 Transform::TransformPoint(const Vec3& p) const {
+    return Vec3(localToWorldMatrix() * Vec4(p, 1));
+}
+Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
+    return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(p, 1));
+}
+
+void Transform::SetPosition(const Vec3& p) {
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
+}
+void Transform::SetRotation(const Quat& q) {
+    SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+void Transform::LookAt(const Vec3& target, const Vec3& worldUp) {
+    Vec3 d = target - position();
+    if (glm::dot(d, d) < 1e-12f) return;
+    SetRotation(LookRotation(d, worldUp));
+}
+
+Transform* Transform::GetChild(int index) const {
+    if (index < 0 || index >= childCount()) return nullptr;
+    return children_[static_cast<size_t>(index)];
+}
+
+int Transform::GetSiblingIndex() const {
+    const std::vector<Transform*>* list = nullptr;
+    std::vector<Transform*> rootList;
+    if (parent_) {
+        list = &parent_->children_;
+    } else if (Scene* s = gameObject().scene()) {
+        for (GameObject* r : s->roots()) rootList.push_back(&r->transform());
+        list = &rootList;
+    }
+    if (!list) return 0;
+    auto it = std::find(list->begin(), list->end(), this);
+    return it == list->end() ? 0 : static_cast<int>(it - list->begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& v = parent_->children_;
+    v.erase(std::find(v.begin(), v.end(), this));
+    index = std::clamp(index, 0, static_cast<int>(v.size()));
+    v.insert(v.begin() + index, this);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty() && cur) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (part.empty()) continue;
+        const Transform* next = nullptr;
+        for (Transform* c : cur->children_)
+            if (c->gameObject().name() == part) {
+                next = c;
+                break;
+            }
+        cur = next;
+    }
+    return const_cast<Transform*>(cur);
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return t;
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == other) return true;
+    return false;
+}
+
+void Transform::SetParent(Transform* newParent, bool keepWorld) {
+    if (newParent == this || (newParent && newParent->IsChildOf(this))) {
+        Log::Error("SetParent: cannot parent " + gameObject().name() + " under itself");
+        return;
+    }
+    World& w = world();
+    if (newParent == parent_) return;
+    Vec3 pos = position();
+    Quat rot = rotation();
+    Vec3 scale = lossyScale();
+    if (parent_) {
+        auto& v = parent_->children_;
+        v.erase(std::find(v.begin(), v.end(), this));
+    } else {
+        w.DetachRoot(&gameObject());
+    }
+    parent_ = newParent;
+    if (newParent) {
+        newParent->children_.push_back(this);
+    } else {
+        w.AttachRoot(&gameObject(), w.activeScene_.get());
+    }
+    if (keepWorld) {
+        if (parent_) {
+            localPosition_ = parent_->InverseTransformPoint(pos);
+            localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * rot);
+            Vec3 ps = parent_->lossyScale();
+            localScale_ = Vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
+                               ps.z != 0 ? scale.z / ps.z : scale.z);
+        } else {
+            localPosition_ = pos;
+            localRotation_ = rot;
+            localScale_ = scale;
+        }
+    }
+    MarkDirty();
+    w.RefreshActive(&gameObject());
+}
+
+// ---------------------------------------------------------------------------------------------
+// GameObject
+
+void GameObject::SetActive(bool value) {
+    if (destroyed_ || activeSelf_ == value) return;
+    activeSelf_ = value;
+    world_->RefreshActive(this);
+}
+
+Scene* GameObject::scene() const { return world_->SceneOf(this); }
+
+std::string GameObject::Path() const {
+    std::string path;
+    for (const Transform* t = transform_; t; t = t->parent()) path = "/" + t->gameObject().name() + path;
+    return path;
+}
+
+Component* GameObject::GetComponentByTypeName(std::string_view typeName) const {
+    for (auto& c : components_)
+        if (!c->destroyed_ && typeName == c->TypeName()) return c.get();
+    return nullptr;
+}
+
+Component* GameObject::AddComponentInstance(std::unique_ptr<Component> c, bool hasUpdate,
+                                            bool hasFixedUpdate) {
+    Component* raw = c.get();
+    raw->gameObject_ = this;
+    raw->hasUpdate_ = hasUpdate;
+    raw->hasFixedUpdate_ = hasFixedUpdate;
+    components_.push_back(std::move(c));
+    if (!destroyed_) world_->ComponentAdded(raw);
+    return raw;
+}
+
+}  // namespace floe

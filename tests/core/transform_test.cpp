@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/core.hpp"
+
+using namespace floe;
+
+namespace {
+
+void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(Transform, AxesFollowTheEngineConvention) {
+    struct Case {
+        Vec3 euler;
+        Vec3 forward;
+    } cases[] = {
+        {{0, 0, 0}, {0, 0, 1}},
+        {{0, 90, 0}, {1, 0, 0}},    // positive yaw turns +Z towards +X
+        {{0, -90, 0}, {-1, 0, 0}},
+        {{90, 0, 0}, {0, -1, 0}},   // positive pitch looks down
+        {{0, 180, 0}, {0, 0, -1}},
+    };
+    for (auto& c : cases) ExpectNear(EulerToQuat(c.euler) * kForward, c.forward);
+}
+
+TEST(Transform, EulerRoundTrips) {
+    Vec3 cases[] = {{10, 20, 30}, {0, 270, 0}, {350, 45, 5}, {30, 200, 0}};
+    for (Vec3 e : cases) {
+        Vec3 back = QuatToEuler(EulerToQuat(e));
+        ExpectNear(EulerToQuat(back) * kForward, EulerToQuat(e) * kForward);
+        ExpectNear(EulerToQuat(back) * kUp, EulerToQuat(e) * kUp);
+    }
+}
+
+TEST(Transform, SetParentKeepsWorldPlacementOrLocal) {
+    World world;
+    GameObject* parent = world.CreateGameObject("P");
+    parent->transform().SetPosition({10, 0, 0});
+    parent->transform().SetEulerAngles({0, 90, 0});
+    GameObject* child = world.CreateGameObject("C");
+    child->transform().SetPosition({10, 0, 5});
+    child->transform().SetParent(&parent->transform(), true);
+    ExpectNear(child->transform().position(), {10, 0, 5});
+    ExpectNear(child->transform().localPosition(), {-5, 0, 0});
+    GameObject* other = world.CreateGameObject("O");
+    other->transform().SetLocalPosition({1, 0, 0});
+    other->transform().SetParent(&parent->transform(), false);
+    ExpectNear(other->transform().position(), {10, 0, -1});
+}
+
+TEST(Transform, SiblingOrderAndFind) {
+    World world;
+    GameObject* p = world.CreateGameObject("P");
+    GameObject* a = world.CreateGameObject("A", &p->transform());
+    GameObject* b = world.CreateGameObject("B", &p->transform());
+    world.CreateGameObject("Leaf", &b->transform());
+    EXPECT_EQ(a->transform().GetSiblingIndex(), 0);
+    b->transform().SetSiblingIndex(0);
+    EXPECT_EQ(p->transform().GetChild(0), &b->transform());
+    EXPECT_EQ(world.FindByPath("/P/B/Leaf")->Path(), "/P/B/Leaf");
+    EXPECT_EQ(world.FindByPath("/P/Nope"), nullptr);
+}
+
+TEST(Transform, LookRotationFacesTheTarget) {
+    World world;
+    GameObject* g = world.CreateGameObject("G");
+    g->transform().SetPosition({1, 0, 1});
+    g->transform().LookAt({1, 0, 5});
+    ExpectNear(g->transform().forward(), {0, 0, 1});
+    g->transform().LookAt({5, 0, 1});
+    ExpectNear(g->transform().forward(), {1, 0, 0});
+}
+
+TEST(Transform, NlerpTakesTheShortWay) {
+    Quat a = EulerToQuat({0, 10, 0}), b = EulerToQuat({0, 350, 0});
+    Vec3 f = Nlerp(a, b, 0.5f) * kForward;
+    ExpectNear(f, {0, 0, 1});
+}
+
+}  // namespace

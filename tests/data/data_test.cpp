@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "engine/data/data.hpp"
+
+using namespace floe;
+
+namespace {
+
+enum class Kind { None = 0, White = 1, Yellow = 3 };
+
+class Holder : public Component {
+public:
+    FLOE_COMPONENT(Holder)
+    int count = 0;
+    float speed = 0;
+    std::string label;
+    Ref<Holder> other;
+    Ref<Holder> self;
+    Prefab coin;
+    LayerMask mask;
+    Color32 tint;
+    Kind kind = Kind::None;
+    std::vector<int> list;
+    EventHook onFire;
+    int awakeCount = 0;
+    void Awake() override { ++awakeCount; }
+    void Add(int n) { count += n; }
+    static void Describe(TypeBuilder<Holder>& t) {
+        t.Field("count", &Holder::count).Field("speed", &Holder::speed).Field("label", &Holder::label);
+        t.Field("other", &Holder::other).Field("self", &Holder::self).Field("coin", &Holder::coin);
+        t.Field("mask", &Holder::mask).Field("tint", &Holder::tint).Field("kind", &Holder::kind);
+        t.Field("list", &Holder::list).Field("onFire", &Holder::onFire);
+        t.Method("Add", &Holder::Add);
+    }
+};
+
+}  // namespace
+
+template <>
+struct floe::EnumNames<Kind> {
+    static constexpr std::array<std::pair<const char*, int>, 3> entries{
+        {{"None", 0}, {"White", 1}, {"Yellow", 3}}};
+};
+
+namespace {
+
+class DataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TypeRegistry::Global().Add<Holder>();
+        SetAssetRoot(std::string(FLOE_SOURCE_DIR) + "/tests/data/fixtures");
+        BuildSettings s;
+        std::string err;
+        ASSERT_TRUE(LoadBuildSettings("build.json", s, err)) << err;
+        ApplyBuildSettings(world, s);
+        Log::StartCapture(true);
+    }
+    void TearDown() override { Log::StopCapture(); }
+    World world;
+};
+
+TEST_F(DataTest, LoadsFieldsReferencesTemplatesAndHooks) {
+    world.LoadScene("Good");
+    world.ApplyPendingSceneLoad();
+    ASSERT_FALSE(world.failed()) << world.failure();
+    GameObject* a = world.FindByPath("/A");
+    ASSERT_NE(a, nullptr);
+    Holder* h = a->GetComponent<Holder>();
+    EXPECT_EQ(h->count, 7);
+    EXPECT_FLOAT_EQ(h->speed, 2.5f);
+    EXPECT_EQ(h->label, "hi");
+    EXPECT_EQ(h->other->gameObject().name(), "B");
+    EXPECT_TRUE(h->mask.Contains(2));
+    EXPECT_EQ(h->tint, (Color32{255, 128, 0, 128}));
+    EXPECT_EQ(h->kind, Kind::Yellow);
+    EXPECT_EQ(h->list, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(a->layer(), 2);
+    EXPECT_EQ(a->transform().position(), Vec3(1, 2, 3));
+    EXPECT_EQ(h->awakeCount, 1);
+
+    GameObject* placed = world.FindByPath("/B/PlacedCoin");
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->GetComponent<Holder>()->count, 3);  // instance override
+    EXPECT_EQ(placed->GetComponent<Holder>()->self.Get(), placed->GetComponent<Holder>());
+
+    h->onFire.Invoke();
+    EXPECT_EQ(h->other->count, 5);
+
+    GameObject* c1 = Instantiate(h->coin);
+    GameObject* c2 = Instantiate(h->coin);
+    ASSERT_TRUE(c1 && c2);
+    EXPECT_EQ(c1->GetComponent<Holder>()->self.Get(), c1->GetComponent<Holder>());
+    EXPECT_EQ(c2->GetComponent<Holder>()->self.Get(), c2->GetComponent<Holder>());
+    EXPECT_EQ(c1->GetComponent<Holder>()->awakeCount, 1);  // woke inside the clone call
+    EXPECT_TRUE(c1->CompareTag("Money"));
+
+    const FieldInfo* f = FindField(*h, "other");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->write(*h), Json("/B"));
+}
+
+TEST_F(DataTest, BadFilesGiveOneClearErrorAndLeaveNothing) {
+    struct Case {
+        const char* file;
+        const char* mustMention;
+    } cases[] = {
+        {"scenes/wrong_type.json", "Holder.count: expected an int"},
+        {"scenes/unknown_component.json", "unknown component \"NoSuchThing\""},
+        {"scenes/dangling.json", "dangling reference"},
+        {"scenes/unknown_field.json", "has no field nope"},
+        {"scenes/invalid.json", "invalid JSON"},
+        {"scenes/missing.json", "cannot read"},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> errors;
+        size_t before = world.objectCount();
+        EXPECT_FALSE(LoadSceneFile(world, c.file, errors)) << c.file;
+        ASSERT_FALSE(errors.empty()) << c.file;
+        EXPECT_NE(errors.front().find(c.mustMention), std::string::npos) << errors.front();
+        EXPECT_NE(errors.front().find(c.file), std::string::npos) << errors.front();
+        EXPECT_EQ(world.objectCount(), before) << c.file;
+    }
+}
+
+TEST_F(DataTest, MethodsCallableByNameWithCheckedArguments) {
+    Holder* h = world.CreateGameObject("H")->AddComponent<Holder>();
+    const MethodInfo* m = TypeOf(*h)->FindMethod("Add");
+    ASSERT_NE(m, nullptr);
+    std::string err;
+    EXPECT_TRUE(m->call(*h, {Json(4)}, err));
+    EXPECT_EQ(h->count, 4);
+    EXPECT_FALSE(m->call(*h, {Json("x")}, err));
+    EXPECT_FALSE(m->call(*h, {}, err));
+    EXPECT_EQ(h->count, 4);
+}
+
+}  // namespace
