@@ -1,0 +1,303 @@
+#pragma once
+// GLSL ES 3.00 sources of the renderer; the same text runs on OpenGL ES 3.0 and WebGL 2.
+#if defined(FLOE_GL)
+
+namespace floe::shaders {
+
+// Lit meshes, instanced: toon bands, rim light, hemisphere ambient, shadow map, fog.
+inline constexpr const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+layout(location = 7) in vec4 aColour;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec2 vUv;
+out vec4 vColour;
+out vec4 vShadow;
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  vNormal = transpose(inverse(mat3(model))) * aNormal;
+  vWorld = world.xyz;
+  vUv = aUv;
+  vColour = aColour;
+  vShadow = uLightViewProjection * world;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+inline constexpr const char* kLightingCommon = R"(
+uniform vec3 uLightDirection;   // towards the light
+uniform vec3 uLightColour;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColour;
+uniform vec2 uFogRange;
+uniform bool uShadowsOn;
+uniform highp sampler2DShadow uShadowMap;
+uniform vec2 uShadowTexel;
+
+float ShadowAt(vec4 shadowClip) {
+  if (!uShadowsOn) return 1.0;
+  vec3 p = shadowClip.xyz / shadowClip.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float depth = p.z - 0.0015;
+  // Four bilinear compares: a soft 3x3 texel edge.
+  float sum = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, depth));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, depth));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, depth));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, depth));
+  return sum * 0.25;
+}
+
+// Soft toon bands: shadowed, half lit, fully lit.
+vec3 ToonLight(vec3 base, vec3 n, vec3 world, float shadow) {
+  float ndl = dot(n, uLightDirection);
+  float bands = 0.5 * smoothstep(-0.02, 0.08, ndl) + 0.5 * smoothstep(0.35, 0.45, ndl);
+  float lit = bands * shadow;
+  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+  vec3 colour = base * (ambient * 0.72 + uLightColour * lit * 0.5);
+  vec3 toEye = normalize(uCameraPosition - world);
+  float rim = smoothstep(0.62, 0.78, 1.0 - max(dot(n, toEye), 0.0));
+  colour += rim * (0.12 + 0.16 * lit) * mix(vec3(1.0), base, 0.3);
+  return colour;
+}
+
+vec3 ApplyFog(vec3 colour, vec3 world) {
+  if (uFogRange.y <= uFogRange.x) return colour;
+  float f = clamp((distance(world, uCameraPosition) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+  return mix(colour, uFogColour, f);
+}
+)";
+
+inline constexpr const char* kMeshFragmentBody = R"(
+in vec3 vNormal;
+in vec3 vWorld;
+in vec2 vUv;
+in vec4 vColour;
+in vec4 vShadow;
+uniform bool uUnlit;
+uniform bool uReceiveShadow;
+uniform bool uTextured;
+uniform sampler2D uTexture;
+out vec4 outColour;
+void main() {
+  vec4 base = vColour;
+  if (uTextured) base *= texture(uTexture, vUv);
+  if (uUnlit) {
+    outColour = vec4(ApplyFog(base.rgb, vWorld), base.a);
+    return;
+  }
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  float shadow = uReceiveShadow ? ShadowAt(vShadow) : 1.0;
+  outColour = vec4(ApplyFog(ToonLight(base.rgb, n, vWorld, shadow), vWorld), base.a);
+}
+)";
+
+inline constexpr const char* kDepthVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+uniform mat4 uLightViewProjection;
+void main() {
+  gl_Position = uLightViewProjection * mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* kDepthFragment = R"(#version 300 es
+precision mediump float;
+void main() {}
+)";
+
+// A grid in XZ whose vertices ride two crossing waves; shaded with a toon sparkle band.
+inline constexpr const char* kWaterVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+uniform vec4 uWaterPlane;   // centre x, height, centre z, size
+uniform vec4 uWaves;        // amplitude, wave length, speed, time
+out vec3 vWorld;
+out vec3 vNormal;
+out float vCrest;
+out vec4 vShadow;
+void main() {
+  vec2 xz = uWaterPlane.xz + aPosition.xz * uWaterPlane.w;
+  float k = 6.2831853 / max(uWaves.y, 0.01);
+  float t = uWaves.w * uWaves.z;
+  float a = uWaves.x;
+  float p1 = k * (xz.x * 0.8 + xz.y * 0.6) + t * 1.3;
+  float p2 = k * 1.7 * (xz.x * -0.5 + xz.y * 0.86) + t * 1.9;
+  float h = a * sin(p1) + a * 0.5 * sin(p2);
+  vec2 slope = a * k * cos(p1) * vec2(0.8, 0.6) + a * 0.5 * k * 1.7 * cos(p2) * vec2(-0.5, 0.86);
+  vNormal = normalize(vec3(-slope.x, 1.0, -slope.y));
+  vCrest = h / max(a * 1.5, 0.0001);
+  vec4 world = vec4(xz.x, uWaterPlane.y + h, xz.y, 1.0);
+  vWorld = world.xyz;
+  vShadow = uLightViewProjection * world;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+inline constexpr const char* kWaterFragmentBody = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in float vCrest;
+in vec4 vShadow;
+uniform vec4 uDeepColour;
+uniform vec4 uShallowColour;
+out vec4 outColour;
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 toEye = normalize(uCameraPosition - vWorld);
+  float facing = clamp(dot(n, toEye), 0.0, 1.0);
+  vec4 base = mix(uShallowColour, uDeepColour, facing);
+  float shadow = ShadowAt(vShadow);
+  vec3 colour = base.rgb * (mix(uGroundAmbient, uSkyAmbient, 0.8) * 0.7 + uLightColour * 0.45 * (0.5 + 0.5 * shadow));
+  vec3 h = normalize(uLightDirection + toEye);
+  float sparkle = smoothstep(0.965, 0.98, dot(n, h)) * shadow;
+  float crest = smoothstep(0.55, 0.8, vCrest);
+  colour = mix(colour, vec3(1.0), max(sparkle * 0.8, crest * 0.35));
+  outColour = vec4(ApplyFog(colour, vWorld), mix(base.a, 1.0, crest * 0.5));
+}
+)";
+
+// Sprites and glyphs: screen UI (pixel matrix) and world texts/sprites (camera matrix).
+inline constexpr const char* kSpriteVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec4 aUvRect;
+layout(location = 3) in vec4 aColour;
+layout(location = 4) in vec4 aShape;
+layout(location = 5) in vec4 aFill;
+layout(location = 6) in vec4 aOutline;
+uniform mat4 uMatrix;
+out vec2 vLocal;
+out vec2 vUv;
+out vec4 vColour;
+flat out vec4 vShape;
+flat out vec4 vFill;
+out vec4 vOutline;
+void main() {
+  vLocal = aLocal;
+  vUv = mix(aUvRect.xy, aUvRect.zw, aLocal);
+  vColour = aColour;
+  vShape = aShape;
+  vFill = aFill;
+  vOutline = aOutline;
+  gl_Position = uMatrix * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* kSpriteFragment = R"(#version 300 es
+precision highp float;
+in vec2 vLocal;
+in vec2 vUv;
+in vec4 vColour;
+flat in vec4 vShape;   // kind, corner radius or stroke, rect width, rect height (same units)
+flat in vec4 vFill;    // radial fill on (1), amount, start (turns), glyph outline width
+in vec4 vOutline;
+uniform sampler2D uIcons;
+uniform sampler2D uFont;
+uniform float uFontDistanceScale;  // texels of distance per unit of the stored value
+out vec4 outColour;
+
+float Coverage(float d) {
+  float w = max(fwidth(d), 1e-4);
+  return clamp(0.5 - d / w, 0.0, 1.0);
+}
+
+void main() {
+  int kind = int(vShape.x + 0.5);
+  vec2 size = vShape.zw;
+  vec2 p = (vLocal - 0.5) * size;
+  float alpha = 1.0;
+  vec3 shade = vec3(1.0);
+  if (kind == 1 || kind == 2) {
+    float radius = 0.5 * min(size.x, size.y);
+    float d = (length((vLocal - 0.5) * 2.0) - 1.0) * radius;
+    if (kind == 2) d = abs(d + 0.5 * vShape.y) - 0.5 * vShape.y;
+    alpha = Coverage(d);
+  } else if (kind == 3) {
+    float r = min(vShape.y, 0.5 * min(size.x, size.y));
+    vec2 q = abs(p) - (0.5 * size - r);
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    alpha = Coverage(d);
+  } else if (kind >= 4 && kind <= 7) {
+    vec4 icon = texture(uIcons, vUv);
+    alpha = icon.a;
+    shade = icon.rgb;
+  } else if (kind == 15) {
+    float d = (texture(uFont, vUv).r - 0.502) * uFontDistanceScale;  // texels from the outline, inside > 0
+    float w = max(fwidth(d), 1e-4);
+    float fill = clamp(d / w + 0.5, 0.0, 1.0);
+    float outline = clamp((d + vFill.w) / w + 0.5, 0.0, 1.0) * vOutline.a;
+    vec4 body = vec4(vColour.rgb, vColour.a * fill);
+    vec4 edge = vec4(vOutline.rgb, outline);
+    float a = body.a + edge.a * (1.0 - body.a);
+    if (a <= 0.0) discard;
+    outColour = vec4((body.rgb * body.a + edge.rgb * edge.a * (1.0 - body.a)) / a, a);
+    return;
+  }
+  if (vFill.x > 0.5) {
+    vec2 c = vLocal - 0.5;
+    float turns = fract(atan(c.x, -c.y) / 6.2831853 - vFill.z + 1.0);
+    if (turns > vFill.y) alpha = 0.0;
+  }
+  if (alpha <= 0.0) discard;
+  outColour = vec4(vColour.rgb * shade, vColour.a * alpha);
+}
+)";
+
+// Particles: instanced camera-facing quads.
+inline constexpr const char* kParticleVertex = R"(#version 300 es
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aPositionSize;
+layout(location = 2) in vec4 aColour;
+layout(location = 3) in vec2 aRotationShape;
+uniform mat4 uViewProjection;
+uniform vec3 uCameraRight;
+uniform vec3 uCameraUp;
+out vec2 vCorner;
+out vec4 vColour;
+flat out float vShape;
+void main() {
+  float c = cos(aRotationShape.x), s = sin(aRotationShape.x);
+  vec2 corner = vec2(c * aCorner.x - s * aCorner.y, s * aCorner.x + c * aCorner.y);
+  vec3 world = aPositionSize.xyz + (uCameraRight * corner.x + uCameraUp * corner.y) * aPositionSize.w * 0.5;
+  vCorner = aCorner;
+  vColour = aColour;
+  vShape = aRotationShape.y;
+  gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vCorner;
+in vec4 vColour;
+flat in float vShape;
+out vec4 outColour;
+void main() {
+  float alpha = 1.0;
+  if (vShape > 0.5) {
+    alpha = 1.0 - smoothstep(0.55, 1.0, length(vCorner));
+  }
+  if (alpha <= 0.0) discard;
+  outColour = vec4(vColour.rgb, vColour.a * alpha);
+}
+)";
+
+}  // namespace floe::shaders
+
+#endif
