@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -114,13 +115,32 @@ void SetCurrentSettings(std::unique_ptr<SettingsStore> store) {
   slot = store ? std::move(store) : std::make_unique<MemorySettingsStore>();
 }
 
+namespace {
+// The double with the fewest digits that reads back as the same float, so 0.1f prints as 0.1
+// rather than 0.10000000149011612.
+double ShortestDouble(float value) {
+  if (!std::isfinite(value)) return value;
+  char buffer[32];
+  for (int digits = 6; digits < 9; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
+    if (std::strtof(buffer, nullptr) == value) return std::strtod(buffer, nullptr);
+  }
+  std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
+  return std::strtod(buffer, nullptr);
+}
+}  // namespace
+
 std::string DumpSettingsJson(const SettingsStore& store) {
   nlohmann::json list = nlohmann::json::array();
   for (const SettingEntry& entry : store.Entries()) {
     nlohmann::json item;
     item["key"] = entry.key;
     item["kind"] = std::string(SettingKindName(KindOf(entry.value)));
-    std::visit([&item](const auto& value) { item["value"] = value; }, entry.value);
+    if (const auto* f = std::get_if<float>(&entry.value)) {
+      item["value"] = ShortestDouble(*f);
+    } else {
+      std::visit([&item](const auto& value) { item["value"] = value; }, entry.value);
+    }
     list.push_back(std::move(item));
   }
   return list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

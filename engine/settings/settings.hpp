@@ -105,10 +105,12 @@ private:
 
 #ifndef __EMSCRIPTEN__
 
-// When the SQLite store commits its writes.
+// When the SQLite store commits its writes. Committing each write costs a few times a per-frame
+// batch (bench/settings), yet only tens of microseconds per write, a small share of a frame even
+// in the pay-in loops; so by default no write that has returned is lost when the program dies.
 enum class SettingsCommit : std::uint8_t {
   EachWrite,  // every Set/Erase/Clear is committed before it returns (the default)
-  EachFlush,  // writes are batched and committed by the next Flush()
+  EachFlush,  // writes are batched and committed by the next Flush(), i.e. within one frame
 };
 
 struct SqliteSettingsOptions {

@@ -20,7 +20,7 @@ constexpr std::int32_t kSchemaVersion = 1;
 constexpr const char* kCreateSchema =
     "CREATE TABLE settings("
     "key TEXT PRIMARY KEY NOT NULL, "
-    "kind INTEGER NOT NULL CHECK(kind IN (0, 1, 2)), "
+    "kind INTEGER NOT NULL CHECK(kind BETWEEN 0 AND 2), "
     "value) WITHOUT ROWID";
 
 class Statement {

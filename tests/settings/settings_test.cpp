@@ -207,7 +207,7 @@ TEST(CurrentSettings, StartsAsMemoryAndCanBeReplaced) {
 TEST(DumpSettingsJson, ListsEveryKeyWithKindAndValueOnOneLine) {
   MemorySettingsStore store;
   store.SetInt("levelIndex", 7);
-  store.SetFloat("playerMoveSpeed", 2.5f);
+  store.SetFloat("playerMoveSpeed", 2.1f);
   store.SetFloat("broken", std::numeric_limits<float>::quiet_NaN());
   store.SetText("say \"hi\"\n", "line\nbreak");
   store.SetText("\xff", "not utf-8 \xfe");
@@ -217,7 +217,7 @@ TEST(DumpSettingsJson, ListsEveryKeyWithKindAndValueOnOneLine) {
   const nlohmann::json expected = nlohmann::json::parse(R"([
     {"key":"broken","kind":"float","value":null},
     {"key":"levelIndex","kind":"int","value":7},
-    {"key":"playerMoveSpeed","kind":"float","value":2.5},
+    {"key":"playerMoveSpeed","kind":"float","value":2.1},
     {"key":"say \"hi\"\n","kind":"text","value":"line\nbreak"},
     {"key":"\ufffd","kind":"text","value":"not utf-8 \ufffd"}])");
   EXPECT_EQ(nlohmann::json::parse(dump), expected);
