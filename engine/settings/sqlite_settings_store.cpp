@@ -116,7 +116,7 @@ using SettingsMap = std::map<std::string, SettingValue, std::less<>>;
 }  // namespace
 
 struct SqliteSettingsStore::Database {
-  sqlite3* db = nullptr;
+  sqlite3* connection = nullptr;
   Statement upsert, erase, clear, begin, commit, rollback;
 
   Database() = default;
@@ -125,24 +125,23 @@ struct SqliteSettingsStore::Database {
   ~Database() {
     // Statements first: the connection only closes (and checkpoints its WAL) once they are gone.
     for (Statement* stmt : {&upsert, &erase, &clear, &begin, &commit, &rollback}) stmt->Reset();
-    sqlite3_close(db);
+    sqlite3_close(connection);
   }
-  std::string Error() const { return db ? sqlite3_errmsg(db) : "cannot allocate a connection"; }
+  std::string Error() const { return connection ? sqlite3_errmsg(connection) : "cannot allocate a connection"; }
   OpenAttempt Open(const fs::path& path, bool syncEachCommit, SettingsMap& values, std::string& note);
 };
 
 // Opens the file and reads every value; any doubt about the file's contents counts as damage.
 OpenAttempt SqliteSettingsStore::Database::Open(const fs::path& path, bool syncEachCommit,
                                                SettingsMap& values, std::string& note) {
-  Database& out = *this;
-  const int openRc = sqlite3_open_v2(path.c_str(), &out.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+  const int openRc = sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                      nullptr);
   if (openRc != SQLITE_OK) {
     std::error_code ec;
     const bool exists = fs::is_regular_file(path, ec);
-    return Fail(exists ? Opened::Damaged : Opened::Unavailable, out.Error());
+    return Fail(exists ? Opened::Damaged : Opened::Unavailable, Error());
   }
-  sqlite3* db = out.db;
+  sqlite3* db = connection;
   sqlite3_extended_result_codes(db, 1);
   // Patient while opening (another copy of the program may be closing the file), brief later:
   // a write that finds the file locked is retried next frame rather than stalling this one.
@@ -150,11 +149,11 @@ OpenAttempt SqliteSettingsStore::Database::Open(const fs::path& path, bool syncE
 
   int rc = SQLITE_OK;
   const std::int64_t objects = QueryInt(db, "SELECT count(*) FROM sqlite_master", rc);
-  if (rc != SQLITE_OK) return Fail(Classify(rc), out.Error());
+  if (rc != SQLITE_OK) return Fail(Classify(rc), Error());
   const std::int64_t appId = QueryInt(db, "PRAGMA application_id", rc);
-  if (rc != SQLITE_OK) return Fail(Classify(rc), out.Error());
+  if (rc != SQLITE_OK) return Fail(Classify(rc), Error());
   const std::int64_t version = QueryInt(db, "PRAGMA user_version", rc);
-  if (rc != SQLITE_OK) return Fail(Classify(rc), out.Error());
+  if (rc != SQLITE_OK) return Fail(Classify(rc), Error());
 
   const bool fresh = objects == 0 && appId == 0 && version == 0;
   if (!fresh) {
@@ -163,9 +162,9 @@ OpenAttempt SqliteSettingsStore::Database::Open(const fs::path& path, bool syncE
       return Fail(Opened::Damaged, "unknown store version " + std::to_string(version));
     }
     Statement check;
-    if (!check.Prepare(db, "PRAGMA quick_check")) return Fail(Classify(sqlite3_errcode(db)), out.Error());
+    if (!check.Prepare(db, "PRAGMA quick_check")) return Fail(Classify(sqlite3_errcode(db)), Error());
     rc = sqlite3_step(check.get());
-    if (rc != SQLITE_ROW) return Fail(Classify(rc), out.Error());
+    if (rc != SQLITE_ROW) return Fail(Classify(rc), Error());
     const std::string verdict = ColumnText(check.get(), 0);
     if (verdict != "ok") return Fail(Opened::Damaged, "integrity check: " + verdict);
   }
@@ -177,12 +176,12 @@ OpenAttempt SqliteSettingsStore::Database::Open(const fs::path& path, bool syncE
       if (ColumnText(journal.get(), 0) != "wal") note = "the file system refuses a WAL journal; using the default journal";
     } else {
       const int journalRc = sqlite3_extended_errcode(db);
-      return Fail(Classify(journalRc), out.Error());
+      return Fail(Classify(journalRc), Error());
     }
   }
   if (sqlite3_exec(db, syncEachCommit ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
                    nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return Fail(Classify(sqlite3_extended_errcode(db)), out.Error());
+    return Fail(Classify(sqlite3_extended_errcode(db)), Error());
   }
 
   if (fresh) {
@@ -190,7 +189,7 @@ OpenAttempt SqliteSettingsStore::Database::Open(const fs::path& path, bool syncE
                                "; PRAGMA application_id=" + std::to_string(kApplicationId) +
                                "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT";
     if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-      const std::string problem = out.Error();
+      const std::string problem = Error();
       const int createRc = sqlite3_extended_errcode(db);
       sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
       // Creating our table in an empty file cannot be refused for the file's contents.
@@ -200,7 +199,7 @@ OpenAttempt SqliteSettingsStore::Database::Open(const fs::path& path, bool syncE
 
   Statement select;
   if (!select.Prepare(db, "SELECT key, kind, value, typeof(key), typeof(value) FROM settings")) {
-    return Fail(Classify(sqlite3_extended_errcode(db)), out.Error());
+    return Fail(Classify(sqlite3_extended_errcode(db)), Error());
   }
   while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
     sqlite3_stmt* row = select.get();
@@ -227,16 +226,16 @@ OpenAttempt SqliteSettingsStore::Database::Open(const fs::path& path, bool syncE
                                        " with a value of type " + valueType);
     }
   }
-  if (rc != SQLITE_DONE) return Fail(Classify(rc), out.Error());
+  if (rc != SQLITE_DONE) return Fail(Classify(rc), Error());
 
   const bool prepared =
-      out.upsert.Prepare(db,
+      upsert.Prepare(db,
                          "INSERT INTO settings(key, kind, value) VALUES(?1, ?2, ?3) "
                          "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value") &&
-      out.erase.Prepare(db, "DELETE FROM settings WHERE key = ?1") &&
-      out.clear.Prepare(db, "DELETE FROM settings") && out.begin.Prepare(db, "BEGIN IMMEDIATE") &&
-      out.commit.Prepare(db, "COMMIT") && out.rollback.Prepare(db, "ROLLBACK");
-  if (!prepared) return Fail(Classify(sqlite3_extended_errcode(db)), out.Error());
+      erase.Prepare(db, "DELETE FROM settings WHERE key = ?1") &&
+      clear.Prepare(db, "DELETE FROM settings") && begin.Prepare(db, "BEGIN IMMEDIATE") &&
+      commit.Prepare(db, "COMMIT") && rollback.Prepare(db, "ROLLBACK");
+  if (!prepared) return Fail(Classify(sqlite3_extended_errcode(db)), Error());
   sqlite3_busy_timeout(db, 10);
   return {};
 }
@@ -412,7 +411,7 @@ void SqliteSettingsStore::Commit() {
   ok = ok && Run(db.commit.get()) == SQLITE_DONE;
   if (!ok) {
     const std::string problem = db.Error();
-    if (sqlite3_get_autocommit(db.db) == 0) Run(db.rollback.get());
+    if (sqlite3_get_autocommit(db.connection) == 0) Run(db.rollback.get());
     if (!writeFailing_) {
       writeFailing_ = true;
       Report("settings: cannot write " + path_.string() + " (" + problem + "); " +
