@@ -1,26 +1,10 @@
 #include "engine/platform/platform.hpp"
 
+#include "engine/core/core.hpp"
+
 #include <algorithm>
-#include <cstdio>
 
 namespace floe {
-
-namespace {
-PlatformLogSink& LogSink() {
-  static PlatformLogSink sink;
-  return sink;
-}
-}  // namespace
-
-void SetPlatformLogSink(PlatformLogSink sink) { LogSink() = std::move(sink); }
-
-void PlatformLog(bool isError, std::string_view line) {
-  if (LogSink()) {
-    LogSink()(isError, line);
-    return;
-  }
-  std::fprintf(stderr, "%s%.*s\n", isError ? "error: " : "", static_cast<int>(line.size()), line.data());
-}
 
 std::string_view PlatformKindName(PlatformKind kind) {
   switch (kind) {
@@ -106,7 +90,7 @@ void Platform::WarnOnce(std::string_view feature, std::string_view message) {
   line += PlatformKindName(Kind());
   line += "): ";
   line += message;
-  PlatformLog(false, line);
+  Log::Warning(line);
 }
 
 }  // namespace floe

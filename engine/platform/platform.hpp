@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,21 +77,6 @@ struct FrameInfo {
 // Returns false to stop the frame drive (same as RequestQuit()).
 using FrameCallback = std::function<bool(const FrameInfo&)>;
 
-// Persistent key-value text storage that belongs to the host (the browser's localStorage).
-class HostStorage {
- public:
-  virtual ~HostStorage() = default;
-  // Value for a key, or nothing when absent or when storage is unavailable.
-  virtual std::optional<std::string> Get(std::string_view key) = 0;
-  // Writes at once; false when storage is full or unavailable (the caller keeps a memory copy).
-  virtual bool Set(std::string_view key, std::string_view value) = 0;
-  virtual bool Remove(std::string_view key) = 0;
-  // Every key that starts with the prefix.
-  virtual std::vector<std::string> Keys(std::string_view prefix) = 0;
-  // False when the storage could not be reached at all.
-  virtual bool Available() const = 0;
-};
-
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -128,8 +112,6 @@ class Platform {
 
   // Queues an event for the next frame, as if the host had produced it (tests, the headless driver).
   void InjectEvent(const HostEvent& event);
-  // The host's own persistent storage, or null when it has none (desktop and headless use files).
-  virtual HostStorage* Storage() { return nullptr; }
 
  protected:
   // Implementations: read native events into the queue (calls Push*).
@@ -163,10 +145,5 @@ class Platform {
 // Creates an implementation, or null when this build does not contain it
 // (desktop and offscreen need a GL build; web only exists in the web build).
 std::unique_ptr<Platform> CreatePlatform(PlatformKind kind);
-
-// Log lines of the platform layer ("platform: ..."). Default: standard error.
-using PlatformLogSink = std::function<void(bool isError, std::string_view line)>;
-void SetPlatformLogSink(PlatformLogSink sink);
-void PlatformLog(bool isError, std::string_view line);
 
 }  // namespace floe

@@ -10,108 +10,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace floe {
 
-// localStorage may be missing (privacy modes) or full; every call reports that instead of throwing.
-EM_JS(int, floe_storage_available, (), {
-  try {
-    const probe = '__floe_probe__';
-    window.localStorage.setItem(probe, '1');
-    window.localStorage.removeItem(probe);
-    return 1;
-  } catch (e) {
-    return 0;
-  }
-});
-EM_JS(char*, floe_storage_get, (const char* key), {
-  try {
-    const value = window.localStorage.getItem(UTF8ToString(key));
-    if (value === null) return 0;
-    const size = lengthBytesUTF8(value) + 1;
-    const out = _malloc(size);
-    stringToUTF8(value, out, size);
-    return out;
-  } catch (e) {
-    return 0;
-  }
-});
-EM_JS(int, floe_storage_set, (const char* key, const char* value), {
-  try {
-    window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
-    return 1;
-  } catch (e) {
-    return 0;
-  }
-});
-EM_JS(int, floe_storage_remove, (const char* key), {
-  try {
-    window.localStorage.removeItem(UTF8ToString(key));
-    return 1;
-  } catch (e) {
-    return 0;
-  }
-});
-// Keys with the prefix, joined by '\n' (keys never hold a newline: the settings layer forbids it).
-EM_JS(char*, floe_storage_keys, (const char* prefix), {
-  try {
-    const p = UTF8ToString(prefix);
-    const keys = [];
-    for (let i = 0; i < window.localStorage.length; ++i) {
-      const k = window.localStorage.key(i);
-      if (k !== null && k.startsWith(p)) keys.push(k);
-    }
-    const joined = keys.join('\n');
-    const size = lengthBytesUTF8(joined) + 1;
-    const out = _malloc(size);
-    stringToUTF8(joined, out, size);
-    return out;
-  } catch (e) {
-    return 0;
-  }
-});
 EM_JS(void, floe_page_ready, (), {
   if (typeof Module.onFloeReady === 'function') Module.onFloeReady();
 });
 
 namespace {
-
-class LocalStorage final : public HostStorage {
- public:
-  LocalStorage() : available_(floe_storage_available() != 0) {}
-  std::optional<std::string> Get(std::string_view key) override {
-    char* raw = floe_storage_get(std::string(key).c_str());
-    if (!raw) return std::nullopt;
-    std::string value(raw);
-    std::free(raw);
-    return value;
-  }
-  bool Set(std::string_view key, std::string_view value) override {
-    return floe_storage_set(std::string(key).c_str(), std::string(value).c_str()) != 0;
-  }
-  bool Remove(std::string_view key) override { return floe_storage_remove(std::string(key).c_str()) != 0; }
-  std::vector<std::string> Keys(std::string_view prefix) override {
-    std::vector<std::string> keys;
-    char* raw = floe_storage_keys(std::string(prefix).c_str());
-    if (!raw) return keys;
-    std::string joined(raw);
-    std::free(raw);
-    size_t start = 0;
-    while (start < joined.size()) {
-      size_t end = joined.find('\n', start);
-      if (end == std::string::npos) end = joined.size();
-      keys.push_back(joined.substr(start, end - start));
-      start = end + 1;
-    }
-    return keys;
-  }
-  bool Available() const override { return available_; }
-
- private:
-  bool available_;
-};
 
 class WebPlatform final : public Platform {
  public:
@@ -153,7 +60,6 @@ class WebPlatform final : public Platform {
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnResize);
     emscripten_set_webglcontextlost_callback(target, this, EM_TRUE, OnContextLost);
     emscripten_set_webglcontextrestored_callback(target, this, EM_TRUE, OnContextRestored);
-    if (!storage_.Available()) WarnOnce("storage", "localStorage is unavailable; progress lives in memory only");
 
     EmscriptenVisibilityChangeEvent visibility;
     if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS && visibility.hidden)
@@ -166,7 +72,6 @@ class WebPlatform final : public Platform {
   float PixelRatio() const override { return pixelRatio_; }
   bool GlReady() const override { return glReady_; }
   double NowSeconds() const override { return (emscripten_get_now() - startMilliseconds_) / 1000.0; }
-  HostStorage* Storage() override { return &storage_; }
 
   void Run(FrameCallback callback) override {
     callback_ = std::move(callback);
@@ -284,7 +189,6 @@ class WebPlatform final : public Platform {
   std::string selector_;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
   FrameCallback callback_;
-  LocalStorage storage_;
   glm::ivec2 sizePixels_{0};
   glm::vec2 cssSize_{0.0f};
   float pixelRatio_ = 1.0f;

@@ -270,7 +270,7 @@ Mesh MakePrimitive(const PrimitiveParams& params) {
 
 namespace {
 constexpr std::pair<PrimitiveKind, std::string_view> kPrimitiveNames[] = {
-    {PrimitiveKind::Box, "box"},           {PrimitiveKind::RoundedBox, "rounded_box"},
+    {PrimitiveKind::Box, "box"},           {PrimitiveKind::RoundedBox, "roundedBox"},
     {PrimitiveKind::Sphere, "sphere"},     {PrimitiveKind::Cylinder, "cylinder"},
     {PrimitiveKind::Cone, "cone"},         {PrimitiveKind::Capsule, "capsule"},
     {PrimitiveKind::Plane, "plane"},

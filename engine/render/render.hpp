@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -79,7 +78,7 @@ struct PrimitiveParams {
 // Builds the primitive; cylinder, cone and capsule use size.x as the diameter and size.y as the
 // height; sphere uses size.x as the diameter; plane uses size.x by size.z.
 Mesh MakePrimitive(const PrimitiveParams& params);
-// Parses "box", "rounded_box", "sphere", "cylinder", "cone", "capsule", "plane".
+// Parses "box", "roundedBox", "sphere", "cylinder", "cone", "capsule", "plane".
 std::optional<PrimitiveKind> ParsePrimitiveKind(std::string_view name);
 std::string_view PrimitiveKindName(PrimitiveKind kind);
 
@@ -192,7 +191,9 @@ enum class SpriteShape : uint8_t {
   Arrow,         // points up (+V towards the top) before rotation
   Count
 };
+// Parses "solid", "circle", "ring", "roundedRect", "coin", "woodBox", "gear", "arrow".
 std::optional<SpriteShape> ParseSpriteShape(std::string_view name);
+std::string_view SpriteShapeName(SpriteShape shape);
 
 // Icon coverage and shade at uv in [0,1]^2 (v down): x = alpha, y = brightness multiplier.
 // Also used to bake the icon atlas and the web app icons.
@@ -303,8 +304,27 @@ struct UiText {
   float maxWidthPixels = 0.0f;     // > 0 wraps
 };
 
-// UI elements draw in list order, later on top.
-using UiElement = std::variant<UiRect, UiText>;
+// The screen layer: rects and texts drawn in the order they were added, later on top.
+class UiList {
+ public:
+  void Add(const UiRect& rect);
+  void Add(UiText text);
+  void Clear();
+  size_t Size() const { return order_.size(); }
+
+  struct Entry {
+    bool isText;
+    uint32_t index;  // into Rects() or Texts()
+  };
+  const std::vector<Entry>& Order() const { return order_; }
+  const std::vector<UiRect>& Rects() const { return rects_; }
+  const std::vector<UiText>& Texts() const { return texts_; }
+
+ private:
+  std::vector<Entry> order_;
+  std::vector<UiRect> rects_;
+  std::vector<UiText> texts_;
+};
 
 struct DrawList {
   glm::ivec2 viewportPixels{0};    // 0 = the whole framebuffer passed to Draw
@@ -319,7 +339,7 @@ struct DrawList {
   std::vector<WorldSprite> worldSprites;
   std::vector<WorldText> worldTexts;
   std::optional<WaterPlane> water;
-  std::vector<UiElement> ui;
+  UiList ui;
   float fadeAlpha = 0.0f;          // full-screen overlay on top of everything
   glm::vec3 fadeColour{0.0f};
 
@@ -336,12 +356,6 @@ struct RenderStats {
   int64_t meshBytesUploaded = 0;   // vertex + index bytes of those uploads
   int64_t streamBytesUploaded = 0; // per-frame instance, particle, text and UI data
 };
-
-// ---------------------------------------------------------------------------------------------
-// Log lines of the renderer ("render: ..."). Default: standard error.
-using RenderLogSink = void (*)(bool isError, std::string_view line);
-void SetRenderLogSink(RenderLogSink sink);
-void RenderLog(bool isError, std::string_view line);
 
 #if defined(FLOE_GL)
 

@@ -1,21 +1,21 @@
-#include <cstdio>
-
 #include "engine/render/render.hpp"
 
 namespace floe {
 
-namespace {
-RenderLogSink g_logSink = nullptr;
-}  // namespace
+void UiList::Add(const UiRect& rect) {
+  order_.push_back({false, static_cast<uint32_t>(rects_.size())});
+  rects_.push_back(rect);
+}
 
-void SetRenderLogSink(RenderLogSink sink) { g_logSink = sink; }
+void UiList::Add(UiText text) {
+  order_.push_back({true, static_cast<uint32_t>(texts_.size())});
+  texts_.push_back(std::move(text));
+}
 
-void RenderLog(bool isError, std::string_view line) {
-  if (g_logSink) {
-    g_logSink(isError, line);
-    return;
-  }
-  std::fprintf(stderr, "%s%.*s\n", isError ? "error: " : "", static_cast<int>(line.size()), line.data());
+void UiList::Clear() {
+  order_.clear();
+  rects_.clear();
+  texts_.clear();
 }
 
 void DrawList::Clear() {
@@ -24,7 +24,7 @@ void DrawList::Clear() {
   worldSprites.clear();
   worldTexts.clear();
   water.reset();
-  ui.clear();
+  ui.Clear();
   fadeAlpha = 0.0f;
 }
 

@@ -12,6 +12,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/core/core.hpp"
 #include "engine/render/render.hpp"
 #include "engine/render/shaders_gl.hpp"
 
@@ -125,7 +126,7 @@ struct Renderer::Impl {
 
   bool Fail(std::string message) {
     error = std::move(message);
-    RenderLog(true, error);
+    Log::Error(error);
     return false;
   }
 
@@ -286,7 +287,7 @@ struct Renderer::Impl {
     const bool shadowOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (!shadowOk) {
-      RenderLog(false, "render: the shadow map framebuffer is incomplete; drawing without shadows");
+      Log::Warning("render: the shadow map framebuffer is incomplete; drawing without shadows");
       glDeleteFramebuffers(1, &shadowFramebuffer);
       shadowFramebuffer = 0;
     }
@@ -649,7 +650,7 @@ struct Renderer::Impl {
       if (!instance.mesh) {
         if (std::find(warnedNullMeshes.begin(), warnedNullMeshes.end(), instance.meshId) == warnedNullMeshes.end()) {
           warnedNullMeshes.push_back(instance.meshId);
-          RenderLog(false, "render: mesh instance " + std::to_string(instance.meshId) + " has no mesh data; skipped");
+          Log::Warning("render: mesh instance " + std::to_string(instance.meshId) + " has no mesh data; skipped");
         }
         continue;
       }
@@ -780,9 +781,9 @@ struct Renderer::Impl {
     // Screen space: pixels with the origin at the top-left.
     glDisable(GL_DEPTH_TEST);
     uiSprites.clear();
-    for (const UiElement& element : list.ui) {
-      if (const auto* rect = std::get_if<UiRect>(&element)) AddUiRect(*rect);
-      else if (const auto* text = std::get_if<UiText>(&element)) AddUiText(*text);
+    for (const UiList::Entry& entry : list.ui.Order()) {
+      if (entry.isText) AddUiText(list.ui.Texts()[entry.index]);
+      else AddUiRect(list.ui.Rects()[entry.index]);
     }
     if (list.fadeAlpha > 0.0f) {
       UiRect fade;
@@ -858,7 +859,7 @@ bool Renderer::OnContextRestored() {
   if (!impl.CreateGlObjects()) return false;
   impl.contextLost = false;
   impl.ready = true;
-  RenderLog(false, "render: GL context restored; meshes and textures will be uploaded again");
+  Log::Info("render: GL context restored; meshes and textures will be uploaded again");
   return true;
 }
 
@@ -866,7 +867,7 @@ TextureId Renderer::CreateTexture(const Image& image) {
   Impl& impl = *impl_;
   if (image.width <= 0 || image.height <= 0 ||
       image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
-    RenderLog(true, "render: CreateTexture got an empty or malformed image");
+    Log::Error("render: CreateTexture got an empty or malformed image");
     return 0;
   }
   const TextureId id = impl.nextTexture++;

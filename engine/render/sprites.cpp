@@ -14,7 +14,7 @@ constexpr SpriteShape kIcons[] = {SpriteShape::Coin, SpriteShape::WoodBox, Sprit
 
 constexpr std::pair<SpriteShape, std::string_view> kShapeNames[] = {
     {SpriteShape::Solid, "solid"},     {SpriteShape::Circle, "circle"},   {SpriteShape::Ring, "ring"},
-    {SpriteShape::RoundedRect, "rounded_rect"}, {SpriteShape::Coin, "coin"}, {SpriteShape::WoodBox, "wood_box"},
+    {SpriteShape::RoundedRect, "roundedRect"}, {SpriteShape::Coin, "coin"}, {SpriteShape::WoodBox, "woodBox"},
     {SpriteShape::Gear, "gear"},       {SpriteShape::Arrow, "arrow"},
 };
 
@@ -105,6 +105,16 @@ Image BakeIconAtlas(int cellPixels) {
     }
   }
   return image;
+}
+
+}  // namespace floe
+
+namespace floe {
+
+std::string_view SpriteShapeName(SpriteShape shape) {
+  for (const auto& [s, text] : kShapeNames)
+    if (s == shape) return text;
+  return "solid";
 }
 
 }  // namespace floe

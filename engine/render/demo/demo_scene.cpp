@@ -113,7 +113,7 @@ void DemoScene::Fill(DrawList& list, glm::ivec2 size, float timeSeconds, int ins
   title.align = TextAlign::Center;
   title.colour = {1.0f, 1.0f, 1.0f, 1.0f};
   title.outlineColour = {0.1f, 0.2f, 0.35f, 1.0f};
-  list.ui.push_back(title);
+  list.ui.Add(title);
 
   const float unit = h * 0.035f;
   UiRect panel;
@@ -122,18 +122,18 @@ void DemoScene::Fill(DrawList& list, glm::ivec2 size, float timeSeconds, int ins
   panel.shape = SpriteShape::RoundedRect;
   panel.cornerRadiusPixels = unit * 0.7f;
   panel.colour = {0.0f, 0.0f, 0.0f, 0.35f};
-  list.ui.push_back(panel);
+  list.ui.Add(panel);
   UiRect coin;
   coin.minPixels = panel.minPixels + glm::vec2(unit * 0.2f);
   coin.maxPixels = coin.minPixels + glm::vec2(unit);
   coin.shape = SpriteShape::Coin;
   coin.colour = {1.0f, 0.8f, 0.15f, 1.0f};
-  list.ui.push_back(coin);
+  list.ui.Add(coin);
   UiText money;
   money.text = "1250";
   money.positionPixels = {coin.maxPixels.x + unit * 0.3f, coin.minPixels.y - unit * 0.05f};
   money.sizePixels = unit * 1.1f;
-  list.ui.push_back(money);
+  list.ui.Add(money);
 
   UiRect barBack;
   barBack.minPixels = {w * 0.2f, h * 0.9f};
@@ -141,12 +141,12 @@ void DemoScene::Fill(DrawList& list, glm::ivec2 size, float timeSeconds, int ins
   barBack.shape = SpriteShape::RoundedRect;
   barBack.cornerRadiusPixels = unit * 0.5f;
   barBack.colour = {0.1f, 0.15f, 0.3f, 0.6f};
-  list.ui.push_back(barBack);
+  list.ui.Add(barBack);
   UiRect bar = barBack;
   bar.colour = {0.3f, 0.9f, 0.4f, 1.0f};
   bar.fill = FillMethod::Horizontal;
   bar.fillAmount = 0.65f;
-  list.ui.push_back(bar);
+  list.ui.Add(bar);
 
   UiRect timer;
   timer.minPixels = {w * 0.82f, h * 0.13f};
@@ -156,25 +156,25 @@ void DemoScene::Fill(DrawList& list, glm::ivec2 size, float timeSeconds, int ins
   timer.fill = FillMethod::Radial360;
   timer.fillOrigin = FillOrigin::Top;
   timer.fillAmount = 0.7f;
-  list.ui.push_back(timer);
+  list.ui.Add(timer);
   UiRect ring = timer;
   ring.shape = SpriteShape::Ring;
   ring.strokePixels = unit * 0.15f;
   ring.fill = FillMethod::None;
   ring.colour = {0.1f, 0.2f, 0.35f, 1.0f};
-  list.ui.push_back(ring);
+  list.ui.Add(ring);
   UiRect gear;
   gear.minPixels = {w * 0.82f, h * 0.2f};
   gear.maxPixels = gear.minPixels + glm::vec2(unit * 1.6f);
   gear.shape = SpriteShape::Gear;
   gear.colour = {0.85f, 0.88f, 0.95f, 1.0f};
-  list.ui.push_back(gear);
+  list.ui.Add(gear);
   UiRect crate = gear;
   crate.minPixels.y += unit * 2.0f;
   crate.maxPixels.y += unit * 2.0f;
   crate.shape = SpriteShape::WoodBox;
   crate.colour = {0.8f, 0.55f, 0.3f, 1.0f};
-  list.ui.push_back(crate);
+  list.ui.Add(crate);
 }
 
 }  // namespace floe::demo

@@ -1,0 +1,247 @@
+// Draws known draw lists into an offscreen framebuffer and checks pixels (not whole-image hashes,
+// which change with driver versions). Needs EGL's surfaceless platform or a display; otherwise
+// the tests skip and say why.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <glm/ext/matrix_transform.hpp>
+
+#include "engine/platform/platform.hpp"
+#include "engine/render/demo/demo_scene.hpp"
+#include "engine/render/render.hpp"
+
+namespace floe {
+namespace {
+
+constexpr glm::ivec2 kSize{360, 640};
+
+class RendererTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    PlatformConfig config;
+    config.windowWidth = kSize.x;
+    config.windowHeight = kSize.y;
+    config.hiddenWindow = true;
+    platform_ = CreatePlatform(PlatformKind::Offscreen).release();
+    if (!platform_->Init(config)) {
+      skipReason_ = platform_->Error();
+      delete platform_;
+      platform_ = nullptr;
+      if (std::getenv("DISPLAY")) {
+        platform_ = CreatePlatform(PlatformKind::Desktop).release();
+        if (!platform_->Init(config)) {
+          skipReason_ += "; " + platform_->Error();
+          delete platform_;
+          platform_ = nullptr;
+        }
+      } else {
+        skipReason_ += "; no DISPLAY for a window either";
+      }
+    }
+  }
+  static void TearDownTestSuite() {
+    if (platform_) platform_->Shutdown();
+    delete platform_;
+    platform_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!platform_) GTEST_SKIP() << "no GL context: " << skipReason_;
+    renderer_ = std::make_unique<Renderer>();
+    ASSERT_TRUE(renderer_->Init()) << renderer_->Error();
+  }
+
+  // One frame through the platform (so the offscreen framebuffer is bound), then read back.
+  Image DrawAndRead(const DrawList& list) {
+    Image image;
+    platform_->RunFrame([&](const FrameInfo& frame) {
+      renderer_->Draw(list, frame.framebufferSizePixels);
+      image = renderer_->ReadPixels(frame.framebufferSizePixels);
+      return true;
+    });
+    return image;
+  }
+
+  static void SaveForReview(const Image& image, const char* name) {
+    const char* dir = std::getenv("FLOE_SCREENSHOT_DIR");
+    std::string path = dir ? dir : ::testing::TempDir();
+    path.append("/").append(name);
+    std::string error;
+    if (WritePng(path, image, &error)) std::printf("screenshot: %s\n", path.c_str());
+  }
+
+  static Platform* platform_;
+  static std::string skipReason_;
+  std::unique_ptr<Renderer> renderer_;
+};
+Platform* RendererTest::platform_ = nullptr;
+std::string RendererTest::skipReason_;
+
+int Distance(glm::u8vec4 a, glm::vec4 colour) {
+  const glm::ivec3 b = glm::ivec3(glm::round(glm::vec3(colour) * 255.0f));
+  return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+TEST_F(RendererTest, DemoSceneShowsSkyObjectAndLabel) {
+  demo::DemoScene scene;
+  DrawList list;
+  scene.Fill(list, kSize, 0.0f);
+  const Image image = DrawAndRead(list);
+  ASSERT_EQ(image.width, kSize.x);
+  SaveForReview(image, "floe_render_demo.png");
+
+  // Sky in the top-left corner.
+  EXPECT_LE(Distance(image.Pixel(2, 2), list.clearColour), 6);
+
+  // The red box at its projected centre: red, lit or in its own shade, but clearly red.
+  const auto centre = WorldToScreenPixels(list.camera, kSize, scene.RedBoxCentreWorld());
+  ASSERT_TRUE(centre);
+  const glm::u8vec4 box = image.Pixel(static_cast<int>(centre->x), static_cast<int>(centre->y));
+  EXPECT_GT(box.r, 120);
+  EXPECT_GT(box.r, box.g + 60);
+  EXPECT_GT(box.r, box.b + 60);
+
+  // The title: white glyphs with a dark outline over the sky, inside its line.
+  const glm::vec2 anchor = demo::DemoScene::TitleAnchorPixels(kSize);
+  const float line = demo::DemoScene::TitleSizePixels(kSize);
+  int white = 0, dark = 0, total = 0;
+  for (int y = static_cast<int>(anchor.y); y < static_cast<int>(anchor.y + line); ++y) {
+    for (int x = static_cast<int>(anchor.x - line * 2.5f); x < static_cast<int>(anchor.x + line * 2.5f); ++x) {
+      const glm::u8vec4 p = image.Pixel(x, y);
+      ++total;
+      if (p.r > 235 && p.g > 235 && p.b > 235) ++white;
+      if (p.r < 60 && p.g < 80 && p.b < 110) ++dark;
+    }
+  }
+  EXPECT_GT(white, total / 20) << "label fill missing";
+  EXPECT_GT(dark, total / 50) << "label outline missing";
+}
+
+TEST_F(RendererTest, UiFillsCutTheRightPart) {
+  struct Case {
+    const char* what;
+    FillMethod method;
+    FillOrigin origin;
+    float amount;
+    glm::vec2 insideUv;   // must be coloured
+    glm::vec2 outsideUv;  // must show the clear colour
+  };
+  const Case cases[] = {
+      {"horizontal from left", FillMethod::Horizontal, FillOrigin::Left, 0.5f, {0.25f, 0.5f}, {0.75f, 0.5f}},
+      {"horizontal from right", FillMethod::Horizontal, FillOrigin::Right, 0.3f, {0.9f, 0.5f}, {0.5f, 0.5f}},
+      {"vertical from bottom", FillMethod::Vertical, FillOrigin::Bottom, 0.4f, {0.5f, 0.85f}, {0.5f, 0.3f}},
+      {"vertical from top", FillMethod::Vertical, FillOrigin::Top, 0.4f, {0.5f, 0.15f}, {0.5f, 0.7f}},
+      {"radial quarter from top", FillMethod::Radial360, FillOrigin::Top, 0.25f, {0.7f, 0.3f}, {0.3f, 0.3f}},
+      {"radial three quarters", FillMethod::Radial360, FillOrigin::Top, 0.75f, {0.3f, 0.7f}, {0.3f, 0.3f}},
+      {"radial half from bottom", FillMethod::Radial360, FillOrigin::Bottom, 0.5f, {0.3f, 0.5f}, {0.7f, 0.5f}},
+  };
+  const glm::vec2 min{80.0f, 120.0f}, max{280.0f, 320.0f};
+  for (const Case& c : cases) {
+    DrawList list;
+    list.clearColour = {0.0f, 0.0f, 0.0f, 1.0f};
+    UiRect rect;
+    rect.minPixels = min;
+    rect.maxPixels = max;
+    rect.colour = {0.2f, 1.0f, 0.4f, 1.0f};
+    rect.fill = c.method;
+    rect.fillOrigin = c.origin;
+    rect.fillAmount = c.amount;
+    list.ui.Add(rect);
+    const Image image = DrawAndRead(list);
+    const glm::vec2 in = min + c.insideUv * (max - min), out = min + c.outsideUv * (max - min);
+    EXPECT_LE(Distance(image.Pixel(static_cast<int>(in.x), static_cast<int>(in.y)), rect.colour), 6) << c.what;
+    EXPECT_LE(Distance(image.Pixel(static_cast<int>(out.x), static_cast<int>(out.y)), list.clearColour), 6) << c.what;
+  }
+}
+
+TEST_F(RendererTest, SpriteShapesAndFadeOverlay) {
+  DrawList list;
+  list.clearColour = {0.0f, 0.0f, 0.0f, 1.0f};
+  UiRect ring;
+  ring.minPixels = {40.0f, 40.0f};
+  ring.maxPixels = {240.0f, 240.0f};
+  ring.shape = SpriteShape::Ring;
+  ring.strokePixels = 20.0f;
+  ring.colour = {1.0f, 1.0f, 1.0f, 1.0f};
+  list.ui.Add(ring);
+  UiRect rounded;
+  rounded.minPixels = {40.0f, 300.0f};
+  rounded.maxPixels = {240.0f, 400.0f};
+  rounded.shape = SpriteShape::RoundedRect;
+  rounded.cornerRadiusPixels = 40.0f;
+  rounded.colour = {1.0f, 1.0f, 1.0f, 1.0f};
+  list.ui.Add(rounded);
+  Image image = DrawAndRead(list);
+  EXPECT_GT(image.Pixel(140, 50).r, 200) << "ring stroke";
+  EXPECT_LT(image.Pixel(140, 140).r, 10) << "ring hole";
+  EXPECT_GT(image.Pixel(140, 350).r, 200) << "rounded rect body";
+  EXPECT_LT(image.Pixel(43, 303).r, 10) << "rounded rect corner is cut";
+
+  list.fadeAlpha = 1.0f;
+  list.fadeColour = {0.0f, 0.0f, 1.0f};
+  image = DrawAndRead(list);
+  EXPECT_LE(Distance(image.Pixel(140, 50), {0.0f, 0.0f, 1.0f, 1.0f}), 6) << "fade covers the UI";
+}
+
+TEST_F(RendererTest, MeshesUploadOncePerVersionAndComeBackAfterContextLoss) {
+  demo::DemoScene scene;
+  DrawList list;
+  scene.Fill(list, kSize, 0.0f);
+  DrawAndRead(list);
+  EXPECT_EQ(renderer_->Stats().meshUploads, 6);  // seven instances, six meshes (the ball shows twice)
+  DrawAndRead(list);
+  EXPECT_EQ(renderer_->Stats().meshUploads, 0);
+  EXPECT_EQ(renderer_->Stats().meshBytesUploaded, 0);
+
+  scene.ChangeIsland(6);  // as a carve would: one piece changes
+  scene.Fill(list, kSize, 0.0f);
+  DrawAndRead(list);
+  EXPECT_EQ(renderer_->Stats().meshUploads, 1);
+  EXPECT_EQ(renderer_->Stats().meshBytesUploaded, static_cast<int64_t>(scene.IslandMesh().UploadBytes()));
+
+  renderer_->OnContextLost();
+  EXPECT_FALSE(renderer_->Ready());
+  DrawAndRead(list);
+  EXPECT_EQ(renderer_->Stats().drawCalls, 0);
+  ASSERT_TRUE(renderer_->OnContextRestored());
+  const Image image = DrawAndRead(list);
+  EXPECT_EQ(renderer_->Stats().meshUploads, 6);
+  const auto centre = WorldToScreenPixels(list.camera, kSize, scene.RedBoxCentreWorld());
+  const glm::u8vec4 box = image.Pixel(static_cast<int>(centre->x), static_cast<int>(centre->y));
+  EXPECT_GT(box.r, box.g + 60) << "the frame is drawn again after the restore";
+}
+
+TEST_F(RendererTest, RepeatedMeshesAreInstancedAndOffscreenOnesCulled) {
+  demo::DemoScene scene;
+  DrawList list;
+  scene.Fill(list, kSize, 0.0f, 30);  // 900 extra crates
+  DrawAndRead(list);
+  const RenderStats few = renderer_->Stats();
+  EXPECT_LT(few.drawCalls, 30) << "crates must share one instanced draw";
+  EXPECT_GT(few.meshInstancesCulled, 0) << "some crates are outside the view";
+
+  MeshInstance behind = list.meshes.front();
+  behind.model = glm::translate(glm::mat4(1.0f), list.camera.positionWorld - glm::vec3(0, 0, 50));
+  list.meshes.push_back(behind);
+  DrawAndRead(list);
+  EXPECT_EQ(renderer_->Stats().meshInstancesCulled, few.meshInstancesCulled + 1);
+  EXPECT_EQ(renderer_->Stats().drawCalls, few.drawCalls);
+}
+
+TEST_F(RendererTest, MissingFontFailsWithOneLineNamingIt) {
+  Renderer renderer;
+  RendererConfig config;
+  config.fontPath = "/nonexistent/Font-Bold.ttf";
+  EXPECT_FALSE(renderer.Init(config));
+  EXPECT_NE(renderer.Error().find("/nonexistent/Font-Bold.ttf"), std::string::npos) << renderer.Error();
+  EXPECT_EQ(renderer.Error().find('\n'), std::string::npos);
+  EXPECT_FALSE(renderer.Ready());
+  DrawList list;
+  renderer.Draw(list, kSize);  // does nothing, does not crash
+}
+
+}  // namespace
+}  // namespace floe
