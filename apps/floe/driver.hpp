@@ -1,0 +1,54 @@
+#pragma once
+// The headless driver: commands, one per line, that tests, bots and people use to run the game
+// without a window. Every command answers with exactly one line: a JSON value, "ok", or
+// "error: <command>: <why>" (the run goes on after an error).
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/data/data.hpp"
+
+namespace floe {
+
+struct DriverCommand {
+    std::string name;
+    std::vector<std::string> args;  // whitespace-separated; "double quotes" keep spaces
+    std::string rest;               // everything after the second argument (for set's VALUE)
+};
+
+// Splits a line into a command; false with `error` set on unbalanced quotes. Blank lines and
+// lines starting with '#' give an empty name.
+bool ParseCommandLine(std::string_view line, DriverCommand& out, std::string& error);
+// A value written by a person: JSON if it parses, otherwise the text itself.
+Json ParseLooseValue(std::string_view text);
+
+struct DriverOptions {
+    int framesPerSecond = 60;
+};
+
+class Driver {
+public:
+    Driver(World& world, DriverOptions options);
+    // Runs commands until `quit` or the end of input; returns the exit code (0, or 1 after a
+    // fatal data error in the game).
+    int Run(std::istream& in, std::ostream& out);
+    // One command; false after `quit`.
+    bool Execute(const DriverCommand& command, std::ostream& out);
+    // Advances the virtual clock by one frame (also used by the bots).
+    void StepFrame();
+    float frameSeconds() const { return 1.0f / static_cast<float>(options_.framesPerSecond); }
+    // Optional hook to take a screenshot (set by a host that has a GL context).
+    std::function<bool(const std::string& file, std::string& error)> screenshot;
+    bool booted() const { return booted_; }
+
+private:
+    std::string Handle(const DriverCommand& c, bool& keepGoing);
+    std::string HandleInput(const DriverCommand& c);
+    World& world_;
+    DriverOptions options_;
+    bool booted_ = false;
+};
+
+}  // namespace floe

@@ -1,0 +1,60 @@
+#include "game/core/GameController.hpp"
+
+#include <cmath>
+
+#include "game/core/SaveSystemManager.hpp"
+#include "game/ui/InGamePanel.hpp"
+#include "game/ui/UIController.hpp"
+
+namespace floe {
+
+void GameController::Describe(TypeBuilder<GameController>& t) {
+    t.Field("levelSceneNamePrefix", &GameController::levelSceneNamePrefix)
+        .Field("levelIndex", &GameController::levelIndex)
+        .Field("lastLevelIndex", &GameController::lastLevelIndex)
+        .Field("moneyPrefab", &GameController::moneyPrefab)
+        .Field("materialPrefab", &GameController::materialPrefab)
+        .Field("snowBlockPrefab", &GameController::snowBlockPrefab)
+        .Field("moneyPickUpWaterParticle", &GameController::moneyPickUpWaterParticle)
+        .Field("materialPickUpWaterParticle", &GameController::materialPickUpWaterParticle)
+        .Field("fps", &GameController::fps);
+}
+
+void GameController::Awake() { instance = Ref<GameController>(this); }
+
+void GameController::Start() {
+    lastLevelIndex = world().sceneCountInBuildSettings() - 3;
+    levelIndex = SaveSystemManager::LoadField("levelIndex", levelIndex);
+    if (levelIndex < 0) {
+        // A negative index would name a level scene that does not exist.
+        Log::Info("levelIndex " + std::to_string(levelIndex) + " read as 0");
+        levelIndex = 0;
+    }
+    if (UIController::instance && UIController::instance->inGamePanel &&
+        UIController::instance->inGamePanel->currentLevelTxt)
+        UIController::instance->inGamePanel->currentLevelTxt->text = std::to_string(levelIndex + 1);
+    StartRoutine(FpsRoutine());
+}
+
+Routine GameController::FpsRoutine() {
+    for (;;) {
+        co_await WaitForSeconds(0.5);
+        DisplayFps();
+    }
+}
+
+float GameController::FpsFromFrameSeconds(float frameSeconds, float previous) {
+    if (!(frameSeconds > 0) || !std::isfinite(frameSeconds)) return previous;
+    // The small bias absorbs float noise: a 1/60 s frame stored as a float reads 59.99999.
+    double reading = std::trunc(1.0 / frameSeconds + 1e-3);
+    if (!(reading < 1e9)) return previous;
+    return static_cast<float>(reading);
+}
+
+void GameController::DisplayFps() {
+    fps = FpsFromFrameSeconds(Time::unscaledDeltaTime(), fps);
+    if (UIController::instance && UIController::instance->fpsTxt)
+        UIController::instance->fpsTxt->text = std::to_string(static_cast<long long>(fps));
+}
+
+}  // namespace floe

@@ -1,0 +1,65 @@
+#include "engine/tween/tween.hpp"
+#include "game/core/GameManager.hpp"
+#include "game/economy/UpgradePanel.hpp"
+#include "game/ui/InGamePanel.hpp"
+#include "game/ui/MaterialHudBox.hpp"
+#include "game/ui/UIController.hpp"
+
+namespace floe {
+
+void UIController::Describe(TypeBuilder<UIController>& t) {
+    t.Field("materialsSprites", &UIController::materialsSprites)
+        .Field("fpsTxt", &UIController::fpsTxt)
+        .Field("inGamePanel", &UIController::inGamePanel);
+}
+
+void InGamePanel::Describe(TypeBuilder<InGamePanel>& t) {
+    t.Field("joystick", &InGamePanel::joystick)
+        .Field("fadeImg", &InGamePanel::fadeImg)
+        .Field("currentLevelTxt", &InGamePanel::currentLevelTxt)
+        .Field("levelProgressFiller", &InGamePanel::levelProgressFiller)
+        .Field("money_MaterialHudBox", &InGamePanel::money_MaterialHudBox)
+        .Field("wood_MaterialHudBox", &InGamePanel::wood_MaterialHudBox)
+        .Field("upgradePanel", &InGamePanel::upgradePanel);
+    t.Method("StartFadeEffect", &InGamePanel::StartFadeEffect);
+    t.Method("UpdateMaterialCountTxt", &InGamePanel::UpdateMaterialCountTxt);
+}
+
+void InGamePanel::StartFadeEffect(bool fadeIn, float StartEffectAfterSeconds) {
+    fadeRoutines_.push_back(StartRoutine(FadeEffectRoutine(fadeIn, StartEffectAfterSeconds)));
+}
+
+Routine InGamePanel::FadeEffectRoutine(bool fadeIn, float StartEffectAfterSeconds) {
+    co_await WaitForSeconds(StartEffectAfterSeconds);
+    Image* img = fadeImg.Get();
+    if (!img) co_return;
+    if (Tween::IsTweening(*img)) Tween::Kill(*img);
+    float seconds = GameManager::instance ? GameManager::instance->fadeEffectTime : 0.f;
+    Tween::Alpha(*img, fadeIn ? 1.f : 0.f, seconds);
+}
+
+void InGamePanel::OnDisable() { fadeRoutines_.clear(); }
+
+void InGamePanel::UpdateMaterialCountTxt(int _value, bool _targetIsMoneyBox,
+                                         GameController::MaterialTypes _materialType) {
+    MaterialHudBox* selectedMaterialHudBox = nullptr;
+    if (_targetIsMoneyBox)
+        selectedMaterialHudBox = money_MaterialHudBox.Get();
+    else if (_materialType == GameController::MaterialTypes::Wood)
+        selectedMaterialHudBox = wood_MaterialHudBox.Get();
+    if (!selectedMaterialHudBox) {
+        Log::Error("selectedMaterialHudBox is null, Check InGamePanel Script MaterialHudBox fields");
+        return;
+    }
+    if (_value <= 0) {
+        selectedMaterialHudBox->gameObject().SetActive(false);
+        return;
+    }
+    selectedMaterialHudBox->gameObject().SetActive(true);
+    Text* label = selectedMaterialHudBox->countTxt.Get();
+    if (!label) return;
+    label->text = std::to_string(_value);
+    if (!Tween::IsTweening(label->transform())) Tween::PunchScale(label->transform(), {0.2f, 0.2f, 0.2f}, 0.2f, 10, 1);
+}
+
+}  // namespace floe

@@ -1,0 +1,41 @@
+#pragma once
+// The overlay's widgets: joystick, counters, level number and progress bar, fade, upgrade panel.
+#include "engine/data/data.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/core/GameController.hpp"
+
+namespace floe {
+
+class MaterialHudBox;
+class UpgradePanel;
+class LevelController;
+
+class InGamePanel : public Component {
+public:
+    FLOE_COMPONENT(InGamePanel)
+
+    Ref<Joystick> joystick;
+    Ref<Image> fadeImg;
+    Ref<Text> currentLevelTxt;
+    Ref<Transform> levelProgressFiller;
+    Ref<MaterialHudBox> money_MaterialHudBox;
+    Ref<MaterialHudBox> wood_MaterialHudBox;
+    Ref<UpgradePanel> upgradePanel;
+
+    // After StartEffectAfterSeconds of real time, fades to opaque (fadeIn) or clear over
+    // GameManager.fadeEffectTime. Earlier fades are not stopped; a later one takes over.
+    void StartFadeEffect(bool fadeIn, float StartEffectAfterSeconds);
+    // Shows _value on the selected counter, or hides it when _value <= 0.
+    void UpdateMaterialCountTxt(int _value, bool _targetIsMoneyBox, GameController::MaterialTypes _materialType);
+    // Level progress bar update (defined with the level controller).
+    void UpdateLevelProgressBarStatus(LevelController* levelController);
+
+    void OnDisable() override;
+    static void Describe(TypeBuilder<InGamePanel>& t);
+
+private:
+    Routine FadeEffectRoutine(bool fadeIn, float StartEffectAfterSeconds);
+    std::vector<RoutineHandle> fadeRoutines_;
+};
+
+}  // namespace floe
