@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 namespace floe {
 
@@ -90,6 +91,8 @@ class Platform {
   virtual glm::ivec2 FramebufferSizePixels() const = 0;
   // Framebuffer pixels per logical (CSS/window) pixel.
   virtual float PixelRatio() const = 0;
+  // Parts of the framebuffer hidden by notches and home bars, in pixels: top, right, bottom, left.
+  virtual glm::vec4 SafeAreaInsetsPixels() const { return glm::vec4(0.0f); }
   // True when a GL context exists and is current (false on headless and while lost).
   virtual bool GlReady() const = 0;
   // Monotonic seconds since Init (virtual on headless and offscreen).

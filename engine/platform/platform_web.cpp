@@ -14,6 +14,11 @@
 
 namespace floe {
 
+// Writes the CSS-pixel insets (top, right, bottom, left) the page measured into out[0..3].
+EM_JS(void, floe_safe_area_insets, (float* out), {
+  const insets = typeof Module.safeAreaInsets === 'function' ? Module.safeAreaInsets() : [0, 0, 0, 0];
+  for (let i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = insets[i] || 0;
+});
 EM_JS(void, floe_page_ready, (), {
   if (typeof Module.onFloeReady === 'function') Module.onFloeReady();
 });
@@ -70,6 +75,11 @@ class WebPlatform final : public Platform {
 
   glm::ivec2 FramebufferSizePixels() const override { return sizePixels_; }
   float PixelRatio() const override { return pixelRatio_; }
+  glm::vec4 SafeAreaInsetsPixels() const override {
+    float insets[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    floe_safe_area_insets(insets);
+    return glm::vec4(insets[0], insets[1], insets[2], insets[3]) * pixelRatio_;
+  }
   bool GlReady() const override { return glReady_; }
   double NowSeconds() const override { return (emscripten_get_now() - startMilliseconds_) / 1000.0; }
 

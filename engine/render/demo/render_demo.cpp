@@ -62,6 +62,13 @@ EMSCRIPTEN_KEEPALIVE int floe_demo_frames() { return g_app ? g_app->framesDrawn 
 EMSCRIPTEN_KEEPALIVE int floe_demo_restores() { return g_app ? g_app->contextRestores : 0; }
 EMSCRIPTEN_KEEPALIVE int floe_demo_pointer_events() { return g_app ? g_app->pointerEvents : 0; }
 EMSCRIPTEN_KEEPALIVE int floe_demo_draw_calls() { return g_app ? g_app->renderer.Stats().drawCalls : 0; }
+// Where the red box's centre shows, in CSS pixels (axis 0 = x, 1 = y); -1 before the first frame.
+EMSCRIPTEN_KEEPALIVE float floe_demo_red_box_css(int axis) {
+  if (!g_app || g_app->framesDrawn == 0) return -1.0f;
+  const auto pixels = floe::WorldToScreenPixels(g_app->list.camera, g_app->list.viewportPixels, g_app->scene.RedBoxCentreWorld());
+  if (!pixels) return -1.0f;
+  return (axis == 0 ? pixels->x : pixels->y) / g_app->platform->PixelRatio();
+}
 }
 #endif
 
