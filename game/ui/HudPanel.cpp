@@ -25,8 +25,26 @@ void InGamePanel::Describe(TypeBuilder<InGamePanel>& t) {
     t.Method("UpdateMaterialCountTxt", &InGamePanel::UpdateMaterialCountTxt);
 }
 
+namespace {
+class HudLoadWatcher final : public WorldSystem {
+public:
+    void OnSceneUnloading(World&, Scene&) override {
+        if (UIController::instance && UIController::instance->inGamePanel)
+            UIController::instance->inGamePanel->CancelWaitingFades();
+    }
+};
+}  // namespace
+
+void InGamePanel::Awake() { world().System<HudLoadWatcher>(); }
+
 void InGamePanel::StartFadeEffect(bool fadeIn, float StartEffectAfterSeconds) {
+    std::erase_if(fadeRoutines_, [this](RoutineHandle h) { return !IsRoutineRunning(h); });
     fadeRoutines_.push_back(StartRoutine(FadeEffectRoutine(fadeIn, StartEffectAfterSeconds)));
+}
+
+void InGamePanel::CancelWaitingFades() {
+    for (RoutineHandle h : fadeRoutines_) StopRoutine(h);
+    fadeRoutines_.clear();
 }
 
 Routine InGamePanel::FadeEffectRoutine(bool fadeIn, float StartEffectAfterSeconds) {

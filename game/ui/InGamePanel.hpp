@@ -30,6 +30,11 @@ public:
     // Level progress bar update (defined with the level controller).
     void UpdateLevelProgressBarStatus(LevelController* levelController);
 
+    // Cancels fades still waiting for their start (a scene load must not leave the screen
+    // opaque when a short journey's fade-out would start after the arrival's fade-in).
+    void CancelWaitingFades();
+
+    void Awake() override;
     void OnDisable() override;
     static void Describe(TypeBuilder<InGamePanel>& t);
 
