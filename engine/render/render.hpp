@@ -8,6 +8,7 @@
 // which is cross(b - a, c - a) pointing outwards.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -23,7 +24,12 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "engine/data/data.hpp"
+
 namespace floe {
+
+class VoxelGrid;
+struct VoxelMeshPiece;
 
 // ---------------------------------------------------------------------------------------------
 // Meshes
@@ -211,7 +217,7 @@ enum class FillOrigin : uint8_t { Left, Right, Bottom, Top };
 // ---------------------------------------------------------------------------------------------
 // The draw list: everything one frame shows, as plain data.
 
-struct DirectionalLight {
+struct DrawLight {
   glm::vec3 directionWorld{0.35f, -0.8f, 0.45f};  // the way the light travels (normalised on use)
   glm::vec3 colour{1.0f, 0.97f, 0.9f};
   float intensity = 1.0f;
@@ -331,7 +337,7 @@ struct DrawList {
   glm::vec4 clearColour{0.55f, 0.80f, 0.95f, 1.0f};  // the sky
   float timeSeconds = 0.0f;        // drives the water
   CameraView camera;
-  DirectionalLight light;
+  DrawLight light;
   float fogStartMeters = 0.0f;     // fog towards the clear colour; end <= start = no fog
   float fogEndMeters = 0.0f;
   std::vector<MeshInstance> meshes;
@@ -356,6 +362,130 @@ struct RenderStats {
   int64_t meshBytesUploaded = 0;   // vertex + index bytes of those uploads
   int64_t streamBytesUploaded = 0; // per-frame instance, particle, text and UI data
 };
+
+// ---------------------------------------------------------------------------------------------
+// Scene side: the components that make objects visible, and the walk that turns the active
+// scenes into a draw list.
+
+// A primitive (kind + size) or a mesh set by code, drawn with the object's world transform.
+class MeshRenderer : public Component {
+ public:
+  FLOE_COMPONENT(MeshRenderer)
+  PrimitiveKind primitive = PrimitiveKind::Box;
+  Vec3 size{1.0f, 1.0f, 1.0f};   // full extents in metres (see MakePrimitive)
+  float cornerRadius = 0.1f;     // RoundedBox edges, metres
+  int segments = 16;             // tessellation of round shapes
+  Color color;                   // tweened by the colour and alpha tweens
+  bool transparent = false;      // blended (alpha shows); sorted back to front
+  bool castShadows = true;
+  bool receiveShadows = true;
+  bool unlit = false;
+
+  // Replaces the primitive with a mesh made by code (null returns to the primitive).
+  void SetMesh(std::shared_ptr<const Mesh> mesh);
+  // Tells the renderer the mesh given to SetMesh changed in place (re-upload).
+  void MarkMeshChanged() { ++meshVersion_; }
+  const std::shared_ptr<const Mesh>& mesh() const { return mesh_; }
+  MeshId meshId() const { return meshId_; }
+  uint64_t meshVersion() const { return meshVersion_; }
+  static void Describe(TypeBuilder<MeshRenderer>& t);
+
+ private:
+  std::shared_ptr<const Mesh> mesh_;
+  MeshId meshId_ = 0;
+  uint64_t meshVersion_ = 0;
+};
+
+// A flat sprite in the world (local XY plane, scaled by the transform), or facing the camera.
+class SpriteRenderer : public Component {
+ public:
+  FLOE_COMPONENT(SpriteRenderer)
+  Sprite sprite;                 // shape name ("circle", "coin", ...); empty = solid
+  Color color;
+  Vec2 size{1.0f, 1.0f};         // metres before the transform's scale
+  bool billboard = false;
+  static void Describe(TypeBuilder<SpriteRenderer>& t);
+};
+
+// The sun: shines along the object's forward (+Z) axis. The first active one is used.
+class DirectionalLight : public Component {
+ public:
+  FLOE_COMPONENT(DirectionalLight)
+  Color color{1.0f, 0.97f, 0.9f, 1.0f};
+  float intensity = 1.0f;
+  Color skyAmbient{0.62f, 0.72f, 0.85f, 1.0f};
+  Color groundAmbient{0.42f, 0.42f, 0.48f, 1.0f};
+  bool shadows = true;
+  float shadowDistance = 25.0f;  // metres covered around the view's focus
+  static void Describe(TypeBuilder<DirectionalLight>& t);
+};
+
+// The animated sea, a square at the object's height around its x/z position.
+class WaterSurface : public Component {
+ public:
+  FLOE_COMPONENT(WaterSurface)
+  float size = 200.0f;           // metres per side
+  Color deepColor{0.05f, 0.38f, 0.62f, 0.92f};
+  Color shallowColor{0.25f, 0.72f, 0.85f, 0.85f};
+  float waveAmplitude = 0.08f;   // metres
+  float waveLength = 6.0f;       // metres
+  float waveSpeed = 1.0f;
+  static void Describe(TypeBuilder<WaterSurface>& t);
+};
+
+void RegisterRenderComponents(TypeRegistry& registry);
+
+// Turns the active scenes into draw lists; owns the meshes of primitives (shared between
+// renderers with equal parameters, so they instance) and of converted voxel pieces.
+class SceneDrawBuilder {
+ public:
+  SceneDrawBuilder();
+  ~SceneDrawBuilder();
+
+  // Until the camera service provides the rendering camera, this one is used.
+  void SetCamera(const CameraView& camera) { camera_ = camera; }
+  const CameraView& Camera() const { return camera_; }
+  glm::vec4 skyColour{0.55f, 0.80f, 0.95f, 1.0f};
+
+  // Clears `list` and fills it: camera, light, meshes, sprites, water, particles. The list
+  // points into this builder's meshes and the components' meshes: draw it before the next Fill
+  // or any scene change.
+  void Fill(World& world, DrawList& list, glm::ivec2 viewportPixels);
+
+  // Other services add their own drawables here (UI canvas, voxel volumes...), after the walk.
+  using Extension = std::function<void(World&, DrawList&)>;
+  void AddExtension(Extension extension) { extensions_.push_back(std::move(extension)); }
+
+  // Number of distinct primitive meshes built so far.
+  size_t PrimitiveMeshCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  CameraView camera_;
+  std::vector<Extension> extensions_;
+};
+
+// Voxel surfaces: converts a grid's mesh pieces (grid units) into meshes placed by
+// `gridToWorld`, re-converting only pieces whose version changed.
+class VoxelMeshCache {
+ public:
+  // Appends one instance per piece of the grid. `flags` as in MeshInstance.
+  void Append(const VoxelGrid& grid, const glm::mat4& gridToWorld, glm::vec4 colour, uint32_t flags, DrawList& list);
+  size_t PieceCount() const { return pieces_.size(); }
+
+ private:
+  struct Piece {
+    glm::ivec3 chunk;
+    uint64_t sourceVersion = 0;
+    MeshId id = 0;
+    Mesh mesh;
+    bool seen = false;
+  };
+  std::vector<Piece> pieces_;
+};
+// One voxel piece as a render mesh (indices widened, uv = 0).
+Mesh MeshFromVoxelPiece(const VoxelMeshPiece& piece);
 
 #if defined(FLOE_GL)
 
@@ -407,4 +537,13 @@ class Renderer {
 
 #endif
 
+}  // namespace floe
+
+namespace floe {
+template <>
+struct EnumNames<PrimitiveKind> {
+  static constexpr std::array<std::pair<const char*, int>, 7> entries{{{"Box", 0}, {"RoundedBox", 1}, {"Sphere", 2},
+                                                                       {"Cylinder", 3}, {"Cone", 4}, {"Capsule", 5},
+                                                                       {"Plane", 6}}};
+};
 }  // namespace floe

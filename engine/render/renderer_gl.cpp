@@ -443,7 +443,7 @@ struct Renderer::Impl {
 
   void SetLightingUniforms(Program& program, const DrawList& list, const glm::mat4& viewProjection,
                            const glm::mat4& lightViewProjection, bool shadowsOn) {
-    const DirectionalLight& light = list.light;
+    const DrawLight& light = list.light;
     glm::vec3 direction = light.directionWorld;
     if (glm::length(direction) < 1e-6f) direction = {0.0f, -1.0f, 0.0f};
     glUniformMatrix4fv(program["uViewProjection"], 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -468,7 +468,7 @@ struct Renderer::Impl {
   // Light camera: an orthographic box around the focus, snapped to whole texels so that
   // shadow edges do not crawl while the camera moves.
   glm::mat4 LightViewProjection(const DrawList& list) const {
-    const DirectionalLight& light = list.light;
+    const DrawLight& light = list.light;
     glm::vec3 direction = glm::length(light.directionWorld) < 1e-6f ? glm::vec3(0, -1, 0) : glm::normalize(light.directionWorld);
     const float extent = std::max(light.shadowHalfExtentMeters, 1.0f);
     const glm::vec3 forward = glm::normalize(list.camera.rotation) * glm::vec3(0, 0, 1);

@@ -45,7 +45,7 @@ void DemoScene::Fill(DrawList& list, glm::ivec2 size, float timeSeconds, int ins
   list.camera.rotation = glm::angleAxis(glm::radians(24.0f), glm::vec3(1, 0, 0));  // pitch down
   list.camera.verticalFovDegrees = 50.0f;
   list.camera.farMeters = 300.0f;
-  list.light = DirectionalLight{};
+  list.light = DrawLight{};
   list.light.shadowFocusWorld = glm::vec3(0.0f);
   list.light.shadowHalfExtentMeters = 12.0f;
   list.fogStartMeters = 60.0f;
