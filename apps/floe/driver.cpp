@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "engine/input/input.hpp"
 #include "engine/settings/settings.hpp"
 #include "game/boot.hpp"
 
@@ -69,6 +70,7 @@ Driver::Driver(World& world, DriverOptions options) : world_(world), options_(op
 }
 
 void Driver::StepFrame() {
+    Input::BeginFrame(world_);
     world_.Frame(frameSeconds());
     CurrentSettings().Flush();
 }

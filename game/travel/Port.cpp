@@ -60,7 +60,7 @@ void Port::StartCircleFilling() {
 }
 
 Routine Port::CircleFillingRoutine() {
-    if (Image* fill = fillerCircle.Get()) {
+    if (UIImage* fill = fillerCircle.Get()) {
         if (Tween::IsTweening(*fill)) Tween::Kill(*fill);
         Tween::Fill(*fill, 1.f, fillTime);
     }
@@ -76,7 +76,7 @@ void Port::StopCircleFilling() {
 }
 
 void Port::OnCancelFilling() {
-    if (Image* fill = fillerCircle.Get()) {
+    if (UIImage* fill = fillerCircle.Get()) {
         if (Tween::IsTweening(*fill)) Tween::Kill(*fill);
         Tween::Fill(*fill, 0.f, 0.3f);
     }

@@ -20,7 +20,7 @@ public:
     float shipMoveTime = 0;
     float shipLookAtTime = 0;
     float fillTime = 0;
-    Ref<Image> fillerCircle;
+    Ref<UIImage> fillerCircle;
 
     void OnEnable() override;
     void Start() override;

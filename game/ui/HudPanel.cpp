@@ -49,7 +49,7 @@ void InGamePanel::CancelWaitingFades() {
 
 Routine InGamePanel::FadeEffectRoutine(bool fadeIn, float StartEffectAfterSeconds) {
     co_await WaitForSeconds(StartEffectAfterSeconds);
-    Image* img = fadeImg.Get();
+    UIImage* img = fadeImg.Get();
     if (!img) co_return;
     if (Tween::IsTweening(*img)) Tween::Kill(*img);
     float seconds = GameManager::instance ? GameManager::instance->fadeEffectTime : 0.f;

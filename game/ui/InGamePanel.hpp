@@ -15,7 +15,7 @@ public:
     FLOE_COMPONENT(InGamePanel)
 
     Ref<Joystick> joystick;
-    Ref<Image> fadeImg;
+    Ref<UIImage> fadeImg;
     Ref<Text> currentLevelTxt;
     Ref<Transform> levelProgressFiller;
     Ref<MaterialHudBox> money_MaterialHudBox;

@@ -1,0 +1,30 @@
+#pragma once
+// A box of material lying in the world or carried in the player's cargo.
+#include "engine/data/data.hpp"
+#include "game/core/GameController.hpp"
+
+namespace floe {
+
+class MaterialItem : public Component {
+public:
+    FLOE_COMPONENT(MaterialItem)
+
+    // The kind of material the box holds (None only on templates that are set up in code).
+    GameController::MaterialTypes materialType = GameController::MaterialTypes::None;
+    // Parent of one look per material type (child k is type k + 1); hidden when far from the player.
+    Ref<Transform> meshes;
+    // Set once the box has gone into the cargo; a taken box ignores further contacts.
+    bool pickedUp = false;
+
+    // Sets the type and shows its look (child _materialType - 1 of meshes); other looks untouched.
+    void SetUpMaterialItem(GameController::MaterialTypes _materialType);
+    // Moves the box into the player's cargo; does nothing once picked up, and leaves the box lying
+    // (with the cargo alert) when the cargo is full.
+    void GoToCargo();
+    // Distance culling: meshes shown within 40 units of the player (inclusive), hidden beyond.
+    void Update() override;
+
+    static void Describe(TypeBuilder<MaterialItem>& t);
+};
+
+}  // namespace floe
