@@ -466,6 +466,11 @@ class SceneDrawBuilder {
   std::vector<Extension> extensions_;
 };
 
+// Reads the rendering camera (engine/camera) and the UI canvases, images, labels and world
+// labels (engine/ui) into every Fill. Lives in the library floe_render_services, which exists
+// once those services build; link it where they are used.
+void AddCameraAndUiExtensions(SceneDrawBuilder& builder);
+
 // Voxel surfaces: converts a grid's mesh pieces (grid units) into meshes placed by
 // `gridToWorld`, re-converting only pieces whose version changed.
 class VoxelMeshCache {
