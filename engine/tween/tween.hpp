@@ -15,6 +15,7 @@
 // - Durations <= 0 (or NaN) complete on the first frame after the delay; negative delays count 0.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -195,16 +196,41 @@ public:
     bool IsActive(uint64_t id) const;
     void KillOne(uint64_t id);
 
-    struct Record;
-    struct Side;
-
 private:
+    // Hot record: everything the per-frame update reads, plain data only.
+    struct Record {
+        enum class State : uint8_t { Waiting, Running, Dead };
+        double startTime = 0;  // game time the tween starts (made + delay)
+        float invSeconds = 0;  // 1 / duration; 0 = completes as soon as it starts
+        Kind kind = Kind::Move;
+        Ease ease = kDefaultEase;
+        State state = State::Waiting;
+        const bool* alive = nullptr;  // target's life token (owned by the side entry)
+        const Object* owner = nullptr;
+        Transform* transform = nullptr;
+        void* field = nullptr;
+        Vec4 from{0};
+        Vec4 to{0};
+        float a = 0;
+        float b = 0;
+    };
+    // Cold entry at the same index. A deque, so that a getter, setter or callback running from
+    // here stays in place while it starts new tweens.
+    struct Side {
+        uint64_t id = 0;
+        double madeAt = 0;
+        std::shared_ptr<bool> life;
+        std::function<void()> onComplete;
+        std::function<float()> get;
+        std::function<void(float)> set;
+    };
+
     long Find(uint64_t id) const;
-    void StartValues(Record& r, Side& s);
+    void StartValues(size_t index);
     void Compact();
 
     std::vector<Record> records_;
-    std::vector<Side> sides_;
+    std::deque<Side> sides_;
     uint64_t nextId_ = 1;
     size_t live_ = 0;
     size_t dead_ = 0;
