@@ -13,6 +13,10 @@
 #include "engine/render/demo/demo_scene.hpp"
 #include "engine/render/render.hpp"
 
+// Mesa's driver keeps a few allocations past exit and unloads itself, so leak reports from this
+// program name no code of ours; the CPU render tests keep leak checking on.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace floe {
 namespace {
 
