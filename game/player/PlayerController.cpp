@@ -1,0 +1,147 @@
+#include "game/player/PlayerController.hpp"
+
+#include <algorithm>
+
+#include "engine/fx/fx.hpp"
+#include "engine/render/render.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/core/GameManager.hpp"
+#include "game/core/SaveSystemManager.hpp"
+#include "game/player/PlayerMovement.hpp"
+#include "game/tutorial/Indicator.hpp"
+#include "game/ui/InGamePanel.hpp"
+#include "game/ui/UIController.hpp"
+
+namespace floe {
+
+void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
+    t.Field("cameraLookPoint", &PlayerController::cameraLookPoint)
+        .Field("playerMovement", &PlayerController::playerMovement)
+        .Field("moneyCount", &PlayerController::moneyCount)
+        .Field("onShip", &PlayerController::onShip)
+        .Field("snowBlockSpawnPoint", &PlayerController::snowBlockSpawnPoint)
+        .Field("grinderUpgradeParts", &PlayerController::grinderUpgradeParts)
+        .Field("helpersParent", &PlayerController::helpersParent)
+        .Field("helpersList", &PlayerController::helpersList)
+        .Field("activeHelpersCount", &PlayerController::activeHelpersCount)
+        .Field("tutorialIndicator", &PlayerController::tutorialIndicator)
+        .Field("materialPickUpOnShipParticle", &PlayerController::materialPickUpOnShipParticle)
+        .Field("snowCuttingParticle", &PlayerController::snowCuttingParticle)
+        .Field("materialsPlacePointInCargo", &PlayerController::materialsPlacePointInCargo)
+        .Field("materialsCountInCargo", &PlayerController::materialsCountInCargo)
+        .Field("inCargoMaterialsList", &PlayerController::inCargoMaterialsList)
+        .Field("alertBox", &PlayerController::alertBox)
+        .Field("alertBoxCubeParent", &PlayerController::alertBoxCubeParent)
+        .Field("alertBoxCube", &PlayerController::alertBoxCube)
+        .Field("alertBoxStartColor", &PlayerController::alertBoxStartColor)
+        .Field("alertBoxEndColor", &PlayerController::alertBoxEndColor)
+        .Field("alertFlashTime", &PlayerController::alertFlashTime)
+        .Field("alertFlashCount", &PlayerController::alertFlashCount)
+        .Field("receiveTime", &PlayerController::receiveTime)
+        .Field("maxCountOfMat_z", &PlayerController::maxCountOfMat_z)
+        .Field("maxCountOfMat_x", &PlayerController::maxCountOfMat_x)
+        .Field("distanceEachBox", &PlayerController::distanceEachBox)
+        .Field("distance_Y", &PlayerController::distance_Y)
+        .Field("scaleValue", &PlayerController::scaleValue)
+        .Field("randTextPopUpPoint", &PlayerController::randTextPopUpPoint)
+        .Field("randTextPopUpPrefab", &PlayerController::randTextPopUpPrefab)
+        .Field("StartBuildingConstructionCoroutine", &PlayerController::StartBuildingConstructionCoroutine)
+        .Field("increasePerMoneyCountCoroutine", &PlayerController::increasePerMoneyCountCoroutine)
+        .Field("perReceiveMoneyCount", &PlayerController::perReceiveMoneyCount);
+    t.Method("UpdateMoneyCount", &PlayerController::UpdateMoneyCount)
+        .Method("GrinderPartsAppear", &PlayerController::GrinderPartsAppear)
+        .Method("SetActiveHelpers", &PlayerController::SetActiveHelpers)
+        .Method("AddActiveHelper", &PlayerController::AddActiveHelper)
+        .Method("SpawnRandTextPopup", &PlayerController::SpawnRandTextPopup)
+        .Method("LoadCargoMaterials_Save", &PlayerController::LoadCargoMaterials_Save)
+        .Method("UpdateMaterialsCount", &PlayerController::UpdateMaterialsCount)
+        .Method("RemoveBoxFromCargo", &PlayerController::RemoveBoxFromCargo)
+        .Method("SetUpBoxesInCargo", &PlayerController::SetUpBoxesInCargo)
+        .Method("ShowCargoAlertbox", &PlayerController::ShowCargoAlertbox)
+        .Method("StopBuildingConstruction", &PlayerController::StopBuildingConstruction);
+}
+
+void PlayerController::Awake() {
+    instance = Ref<PlayerController>(this);
+    // Collected here rather than in Start: a follower that moves itself out from under
+    // helpersParent in its own Start must not drop out of the list.
+    if (helpersParent)
+        for (Transform* child : helpersParent->children()) helpersList.emplace_back(&child->gameObject());
+}
+
+void PlayerController::Start() {
+    if (!playerMovement) playerMovement = Ref<PlayerMovement>(GetComponent<PlayerMovement>());
+    moneyCount = SaveSystemManager::LoadField("moneyCount", moneyCount);
+    UpdateMoneyCount(0);
+    LoadActiveHelpersCount();
+    LoadCargoMaterials_Save();
+}
+
+void PlayerController::OnDisable() {
+    // Boarding the ship deactivates the player, which stops the routines but leaves their
+    // handles set: a pay-in would then refuse to start for the rest of the run.
+    if (StartBuildingConstructionCoroutine) StopBuildingConstruction();
+    // The flash routine that would hide the alert box has stopped too.
+    if (alertFlashCoroutine_) {
+        StopRoutine(alertFlashCoroutine_);
+        alertFlashCoroutine_.Clear();
+        if (alertBox) alertBox->SetActive(false);
+    }
+}
+
+void PlayerController::ShowCount(int value, bool moneyBox, MaterialTypes materialType) {
+    if (!UIController::instance || !UIController::instance->inGamePanel) return;
+    UIController::instance->inGamePanel->UpdateMaterialCountTxt(value, moneyBox, materialType);
+}
+
+void PlayerController::UpdateMoneyCount(int value) {
+    moneyCount += value;
+    ShowCount(moneyCount, true, MaterialTypes::None);
+    SaveSystemManager::SaveField("moneyCount", moneyCount);
+}
+
+void PlayerController::GrinderPartsAppear() {
+    if (!grinderUpgradeParts || !GameManager::instance) return;
+    int last = GameManager::instance->grinderUpgradeIndex + 1;
+    const std::vector<Transform*> parts = grinderUpgradeParts->children();
+    for (int i = 0; i < static_cast<int>(parts.size()) && i <= last; ++i)
+        parts[static_cast<size_t>(i)]->gameObject().SetActive(true);
+}
+
+void PlayerController::SetActiveHelpers(bool appear) {
+    // More helpers earned than helper objects: switch the ones there are.
+    int count = std::min(activeHelpersCount, static_cast<int>(helpersList.size()));
+    for (int i = 0; i < count; ++i)
+        if (GameObject* helper = helpersList[static_cast<size_t>(i)].Get()) helper->SetActive(appear);
+}
+
+void PlayerController::LoadActiveHelpersCount() {
+    if (activeHelpersCountLoaded_) return;
+    activeHelpersCountLoaded_ = true;
+    activeHelpersCount = SaveSystemManager::LoadField("activeHelpersCount", activeHelpersCount);
+    if (activeHelpersCount < 0) {
+        Log::Info("activeHelpersCount " + std::to_string(activeHelpersCount) + " read as 0");
+        activeHelpersCount = 0;
+    }
+}
+
+void PlayerController::AddActiveHelper() {
+    LoadActiveHelpersCount();
+    activeHelpersCount += 1;
+    SaveSystemManager::SaveField("activeHelpersCount", activeHelpersCount);
+}
+
+void PlayerController::SpawnRandTextPopup(const std::string& text) {
+    if (!randTextPopUpPrefab || !randTextPopUpPoint) return;
+    GameObject* popup = Instantiate(randTextPopUpPrefab, randTextPopUpPoint.Get());
+    if (!popup) return;
+    Transform& t = popup->transform();
+    if (t.childCount() > 0)
+        if (Text* label = t.GetChild(0)->gameObject().GetComponent<Text>()) label->text = text;
+    float r1 = Random::Range(-0.5f, 0.5f);
+    float r2 = Random::Range(1.f, 1.5f);
+    t.SetLocalPosition(Vec3(-1, 0, 0) * r1 + kUp * r2);
+    t.SetParent(nullptr, true);
+}
+
+}  // namespace floe

@@ -1,0 +1,58 @@
+#include "game/tutorial/TutorialController.hpp"
+
+#include "game/core/SaveSystemManager.hpp"
+#include "game/player/PlayerController.hpp"
+#include "game/tutorial/Indicator.hpp"
+#include "game/tutorial/TutorialPoint.hpp"
+
+namespace floe {
+
+void TutorialController::Describe(TypeBuilder<TutorialController>& t) {
+    t.Field("allTutorialPoints", &TutorialController::allTutorialPoints)
+        .Field("activeTutorialPoint", &TutorialController::activeTutorialPoint)
+        .Field("activeTutorialIndex", &TutorialController::activeTutorialIndex);
+    t.Method("FindActiveTutorialPoint", &TutorialController::FindActiveTutorialPoint);
+    t.Method("OnCompleteTutorialStep", &TutorialController::OnCompleteTutorialStep);
+}
+
+void TutorialController::Awake() { instance = Ref<TutorialController>(this); }
+
+void TutorialController::OnEnable() {
+    activeTutorialIndex = SaveSystemManager::LoadField("activeTutorialIndex", activeTutorialIndex);
+    if (activeTutorialIndex < 0) {
+        // No step has a negative number: such a value could never advance.
+        Log::Info("activeTutorialIndex " + std::to_string(activeTutorialIndex) + " read as 0");
+        activeTutorialIndex = 0;
+    }
+}
+
+void TutorialController::FindActiveTutorialPoint() {
+    activeTutorialPoint.Reset();
+    allTutorialPoints.clear();
+    for (TutorialPoint* point : world().FindObjectsOfType<TutorialPoint>())
+        allTutorialPoints.emplace_back(point);
+
+    for (const Ref<TutorialPoint>& point : allTutorialPoints) {
+        if (!point || point->tutorialPointIndex != activeTutorialIndex) continue;
+        activeTutorialPoint = point;
+        if (PlayerController::instance && PlayerController::instance->tutorialIndicator)
+            PlayerController::instance->tutorialIndicator->target = Ref<Transform>(&point->transform());
+        if (point->tutorialView) point->tutorialView->SetActive(true);
+        return;
+    }
+}
+
+void TutorialController::OnCompleteTutorialStep(int _index) {
+    // A step may be reported before this scene has looked its point up (a site paid off in an
+    // earlier run reports from its own start step): look once before dropping the report.
+    if (!activeTutorialPoint) FindActiveTutorialPoint();
+    if (!activeTutorialPoint) return;
+    if (_index >= 0 && _index != activeTutorialIndex) return;
+
+    if (activeTutorialPoint->tutorialView) activeTutorialPoint->tutorialView->SetActive(false);
+    activeTutorialIndex += 1;
+    SaveSystemManager::SaveField("activeTutorialIndex", activeTutorialIndex);
+    FindActiveTutorialPoint();
+}
+
+}  // namespace floe

@@ -1,0 +1,12 @@
+#pragma once
+// The tutorial subsystem: TutorialController, TutorialPoint, Indicator.
+#include "engine/data/data.hpp"
+
+namespace floe {
+
+// Registers the tutorial's component types (idempotent).
+void RegisterTutorialComponents(TypeRegistry& registry);
+// Clears the tutorial's singleton (between worlds in one process).
+void ResetTutorialStatics();
+
+}  // namespace floe
