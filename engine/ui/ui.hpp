@@ -198,7 +198,6 @@ public:
     float deadZone = 0;        // fraction of the travel that reads 0, 0
     bool snapX = false;        // horizontal reads -1, 0 or 1
     bool snapY = false;        // vertical reads -1, 0 or 1
-    bool hideWhenIdle = false; // background hidden while no thumb holds the stick
     Ref<UIImage> background;   // moved under the thumb; its object should be a child of the zone
     Ref<UIImage> handle;       // moved with the drag; usually a child of the background
 
@@ -226,7 +225,6 @@ private:
     Vec2 startPixels_{0, 0};
     Vec2 backgroundRestPosition_{0, 0};  // anchoredPosition given by the scene
     Vec2 handleRestPosition_{0, 0};
-    bool restRecorded_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
