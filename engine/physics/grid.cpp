@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace floe::physics {
 namespace {
@@ -11,10 +12,12 @@ namespace {
 constexpr float kMaxCoord = float((1 << 20) - 1);
 
 std::int32_t CellCoord(float v, float invCell) {
-  float c = std::floor(v * invCell);
+  float c = v * invCell;
   if (!(c > -kMaxCoord)) c = -kMaxCoord;  // also catches NaN
   if (!(c < kMaxCoord)) c = kMaxCoord;
-  return std::int32_t(c);
+  // Floor by hand: without SSE4.1 std::floor is a library call, and this runs per query.
+  std::int32_t i = std::int32_t(c);
+  return i - (c < float(i) ? 1 : 0);
 }
 
 }  // namespace
@@ -158,6 +161,84 @@ void SpatialGrid::Update(std::uint32_t id, const Aabb& bounds) {
       return;
   }
   Insert(id, bounds);
+}
+
+bool StaticGrid::CellRange(const Aabb& b, int lo[3], int hi[3]) const {
+  for (int k = 0; k < 3; ++k) {
+    if (count_[k] == 0) return false;
+    float a = (b.min[k] - origin_[k]) * invCell_, c = (b.max[k] - origin_[k]) * invCell_;
+    if (!(c >= 0.0f) || !(a < float(count_[k]))) return false;  // outside, or NaN
+    lo[k] = a > 0.0f ? int(a) : 0;
+    hi[k] = c < float(count_[k] - 1) ? int(c) : count_[k] - 1;
+  }
+  return true;
+}
+
+void StaticGrid::Build(const std::vector<Entry>& entries, float cellSize) {
+  entries_.clear();
+  large_.clear();
+  cellStart_.clear();
+  for (int k = 0; k < 3; ++k) count_[k] = 0;
+  std::uint32_t maxId = 0;
+  Aabb all{glm::vec3(std::numeric_limits<float>::max()), glm::vec3(-std::numeric_limits<float>::max())};
+  std::vector<Entry> gridded;
+  gridded.reserve(entries.size());
+  for (const Entry& e : entries) {
+    maxId = std::max(maxId, e.id);
+    bool finite = true;
+    for (int k = 0; k < 3; ++k) finite = finite && std::isfinite(e.bounds.min[k]) && std::isfinite(e.bounds.max[k]);
+    if (!finite) {
+      large_.push_back(e);
+      continue;
+    }
+    gridded.push_back(e);
+    all.min = glm::min(all.min, e.bounds.min);
+    all.max = glm::max(all.max, e.bounds.max);
+  }
+  if (stamps_.size() < std::size_t(maxId) + 1) stamps_.resize(std::size_t(maxId) + 1, 0u);
+  if (gridded.empty()) return;
+
+  if (!(cellSize > 1e-3f) || !std::isfinite(cellSize)) cellSize = 4.0f;
+  const double limit = std::max<double>(4096.0, 8.0 * double(gridded.size()));
+  double cells = 0.0;
+  while (true) {
+    cells = 1.0;
+    for (int k = 0; k < 3; ++k) cells *= std::floor(double(all.max[k] - all.min[k]) / cellSize) + 1.0;
+    if (cells <= limit) break;
+    cellSize *= 2.0f;
+  }
+  origin_ = all.min;
+  invCell_ = 1.0f / cellSize;
+  for (int k = 0; k < 3; ++k) count_[k] = int(std::floor(double(all.max[k] - all.min[k]) / cellSize)) + 1;
+  const std::size_t cellCount = std::size_t(count_[0]) * count_[1] * count_[2];
+
+  // Two passes: count per cell, then place, so every cell's entries are contiguous.
+  cellStart_.assign(cellCount + 1, 0u);
+  std::vector<std::uint8_t> isLarge(gridded.size(), 0);
+  for (std::size_t i = 0; i < gridded.size(); ++i) {
+    int lo[3], hi[3];
+    CellRange(gridded[i].bounds, lo, hi);
+    long long span = (long long)(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
+    if (span > kMaxCellsPerEntry) {
+      isLarge[i] = 1;
+      large_.push_back(gridded[i]);
+      continue;
+    }
+    for (int x = lo[0]; x <= hi[0]; ++x)
+      for (int y = lo[1]; y <= hi[1]; ++y)
+        for (int z = lo[2]; z <= hi[2]; ++z) ++cellStart_[(std::size_t(x) * count_[1] + y) * count_[2] + z + 1];
+  }
+  for (std::size_t c = 0; c < cellCount; ++c) cellStart_[c + 1] += cellStart_[c];
+  entries_.resize(cellStart_[cellCount]);
+  std::vector<std::uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+  for (std::size_t i = 0; i < gridded.size(); ++i) {
+    if (isLarge[i]) continue;
+    int lo[3], hi[3];
+    CellRange(gridded[i].bounds, lo, hi);
+    for (int x = lo[0]; x <= hi[0]; ++x)
+      for (int y = lo[1]; y <= hi[1]; ++y)
+        for (int z = lo[2]; z <= hi[2]; ++z) entries_[fill[(std::size_t(x) * count_[1] + y) * count_[2] + z]++] = gridded[i];
+  }
 }
 
 }  // namespace floe::physics

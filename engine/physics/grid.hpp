@@ -1,9 +1,14 @@
 #pragma once
 
-// Internal to engine/physics: the broadphase. A uniform grid of cubic cells hashed by their
-// integer coordinates; each entry is listed in every cell its bounds touch. Entries spanning too
-// many cells (a ground slab) sit in a short list that every query scans instead.
+// Internal to engine/physics: the broadphase, in two parts.
+//
+// StaticGrid holds the colliders that never move: a dense block of cells over their bounds,
+// stored as one array of (bounds, id) per cell in a single allocation, rebuilt when that set
+// changes. SpatialGrid holds everything that moves: cells hashed by their integer coordinates,
+// cheap to update. In both, an entry is listed in every cell its bounds touch, and entries
+// spanning too many cells (a ground slab) sit in a short list that every query scans.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -80,6 +85,63 @@ void SpatialGrid::Query(const Aabb& bounds, Visit&& visit) {
         }
       }
   for (std::uint32_t id : large_) visit(id);
+}
+
+class StaticGrid {
+ public:
+  struct Entry {
+    Aabb bounds;
+    std::uint32_t id;
+  };
+
+  // Replaces the contents. The cells start at `cellSize` and grow when the bounds are so spread
+  // out that the block would need far more cells than there are entries.
+  void Build(const std::vector<Entry>& entries, float cellSize);
+
+  // Calls visit(id) once for each entry whose bounds overlap `bounds`.
+  template <class Visit>
+  void Query(const Aabb& bounds, Visit&& visit);
+
+ private:
+  static constexpr int kMaxCellsPerEntry = 64;
+  bool CellRange(const Aabb& bounds, int lo[3], int hi[3]) const;
+
+  glm::vec3 origin_{0.0f};
+  float invCell_ = 1.0f;
+  int count_[3] = {0, 0, 0};
+  std::vector<std::uint32_t> cellStart_;  // count + 1 offsets into entries_
+  std::vector<Entry> entries_;
+  std::vector<Entry> large_;
+  std::vector<std::uint32_t> stamps_;
+  std::uint32_t stamp_ = 0;
+};
+
+template <class Visit>
+void StaticGrid::Query(const Aabb& q, Visit&& visit) {
+  if (++stamp_ == 0) {
+    std::fill(stamps_.begin(), stamps_.end(), 0u);
+    stamp_ = 1;
+  }
+  auto overlap = [&q](const Aabb& b) {
+    return b.min.x <= q.max.x && b.max.x >= q.min.x && b.min.y <= q.max.y && b.max.y >= q.min.y &&
+           b.min.z <= q.max.z && b.max.z >= q.min.z;
+  };
+  int lo[3], hi[3];
+  if (CellRange(q, lo, hi)) {
+    for (int x = lo[0]; x <= hi[0]; ++x)
+      for (int y = lo[1]; y <= hi[1]; ++y) {
+        std::size_t row = (std::size_t(x) * count_[1] + y) * count_[2];
+        for (std::size_t c = row + lo[2]; c <= row + hi[2]; ++c)
+          for (std::uint32_t e = cellStart_[c], end = cellStart_[c + 1]; e < end; ++e) {
+            const Entry& entry = entries_[e];
+            if (!overlap(entry.bounds) || stamps_[entry.id] == stamp_) continue;
+            stamps_[entry.id] = stamp_;
+            visit(entry.id);
+          }
+      }
+  }
+  for (const Entry& entry : large_)
+    if (overlap(entry.bounds)) visit(entry.id);
 }
 
 }  // namespace floe::physics

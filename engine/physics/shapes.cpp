@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/physics/physics.hpp"
+#include "engine/physics/narrowphase.hpp"
 
 namespace floe::physics {
 namespace {
@@ -18,12 +18,12 @@ constexpr float kTouchUnits = 1e-5f;
 float Clean(float v) { return std::isfinite(v) && v > 0.0f ? v : 0.0f; }
 
 glm::vec3 Support(const WorldShape& s, const glm::vec3& dir) {
-  glm::vec3 p = s.center;
-  for (int k = 0; k < 3; ++k) {
-    float d = glm::dot(s.axes[k], dir);
-    p += s.axes[k] * (d >= 0.0f ? s.coreHalfExtents[k] : -s.coreHalfExtents[k]);
-  }
-  return p;
+  const glm::vec3 &x = s.axes[0], &y = s.axes[1], &z = s.axes[2];
+  const glm::vec3& he = s.coreHalfExtents;
+  float hx = glm::dot(x, dir) >= 0.0f ? he.x : -he.x;
+  float hy = glm::dot(y, dir) >= 0.0f ? he.y : -he.y;
+  float hz = glm::dot(z, dir) >= 0.0f ? he.z : -he.z;
+  return s.center + x * hx + y * hy + z * hz;
 }
 
 // Simplex of Minkowski-difference points; the reductions keep only the sub-simplex whose hull
@@ -398,6 +398,69 @@ Separation Separate(const WorldShape& a, const WorldShape& b) {
   return s;
 }
 
-bool Overlaps(const WorldShape& a, const WorldShape& b) { return Separate(a, b).distance <= kTouchUnits; }
+namespace {
+
+// b's axes and the centre offset seen in a's frame: the usual groundwork of box axis tests.
+struct Frame {
+  float r[3][3];     // r[i][j] = a.axis i . b.axis j
+  float absR[3][3];  // |r|, nudged up so that near-parallel edges give no false separation
+  float ta[3];       // (a.center - b.center) along a's axes
+};
+
+Frame FrameOf(const WorldShape& a, const WorldShape& b) {
+  Frame f;
+  const glm::vec3 d = a.center - b.center;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      f.r[i][j] = glm::dot(a.axes[i], b.axes[j]);
+      f.absR[i][j] = std::abs(f.r[i][j]) + 1e-6f;
+    }
+    f.ta[i] = glm::dot(a.axes[i], d);
+  }
+  return f;
+}
+
+}  // namespace
+
+AxisGap FaceAxisGap(const WorldShape& a, const WorldShape& b) {
+  const Frame f = FrameOf(a, b);
+  const glm::vec3 &ha = a.coreHalfExtents, &hb = b.coreHalfExtents;
+  const float radii = a.radius + b.radius;
+  AxisGap best{-std::numeric_limits<float>::max(), glm::vec3(0, 1, 0)};
+  for (int i = 0; i < 3; ++i) {
+    float gap = std::abs(f.ta[i]) - ha[i] - (hb.x * f.absR[i][0] + hb.y * f.absR[i][1] + hb.z * f.absR[i][2]) - radii;
+    if (gap > best.gap) best = {gap, f.ta[i] < 0.0f ? -a.axes[i] : a.axes[i]};
+  }
+  for (int j = 0; j < 3; ++j) {
+    float tb = f.ta[0] * f.r[0][j] + f.ta[1] * f.r[1][j] + f.ta[2] * f.r[2][j];
+    float gap = std::abs(tb) - hb[j] - (ha.x * f.absR[0][j] + ha.y * f.absR[1][j] + ha.z * f.absR[2][j]) - radii;
+    if (gap > best.gap) best = {gap, tb < 0.0f ? -b.axes[j] : b.axes[j]};
+  }
+  return best;
+}
+
+bool Overlaps(const WorldShape& a, const WorldShape& b) {
+  if (a.kind == ShapeKind::Box && b.kind == ShapeKind::Box) {
+    // Two boxes overlap exactly when none of the 15 axes separates them.
+    if (FaceAxisGap(a, b).gap > kTouchUnits) return false;
+    const Frame f = FrameOf(a, b);
+    const glm::vec3 &ha = a.coreHalfExtents, &hb = b.coreHalfExtents;
+    for (int i = 0; i < 3; ++i) {
+      int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+      for (int j = 0; j < 3; ++j) {
+        int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+        // Axis a_i x b_j, not normalised: its length is the sine of the angle between them.
+        float dist = std::abs(f.ta[i2] * f.r[i1][j] - f.ta[i1] * f.r[i2][j]);
+        float ra = ha[i1] * f.absR[i2][j] + ha[i2] * f.absR[i1][j];
+        float rb = hb[j1] * f.absR[i][j2] + hb[j2] * f.absR[i][j1];
+        float len = std::sqrt(std::max(0.0f, 1.0f - f.r[i][j] * f.r[i][j]));
+        if (dist > ra + rb + kTouchUnits * len) return false;
+      }
+    }
+    return true;
+  }
+  if (IsIterativePair(a.kind, b.kind) && FaceAxisGap(a, b).gap > kTouchUnits) return false;
+  return Separate(a, b).distance <= kTouchUnits;
+}
 
 }  // namespace floe::physics

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "engine/physics/grid.hpp"
-#include "engine/physics/physics.hpp"
+#include "engine/physics/narrowphase.hpp"
 
 namespace floe::physics {
 namespace {
@@ -10,7 +10,15 @@ namespace {
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr float kTouchUnits = 1e-5f;
 
-enum : std::uint8_t { kAlive = 1, kEnabled = 2, kTrigger = 4 };
+enum : std::uint8_t { kAlive = 1, kEnabled = 2, kTrigger = 4, kFixed = 8 };
+
+// Where a collider is found by the broadphase.
+enum class Home : std::uint8_t {
+  None,   // removed or disabled
+  Fixed,  // added without a body and never changed: the static grid
+  Loose,  // without a body but moved or reshaped since: the hash grid
+  Body,   // on a body: found through the bodies' reach boxes
+};
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -45,6 +53,21 @@ std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) {
 bool Sweep(const WorldShape& a0, const glm::vec3& motion, const WorldShape& b, float skin, float& tOut,
            glm::vec3& normalOut) {
   const float eps = 1e-5f * glm::length(motion) + 1e-12f;
+  if (IsIterativePair(a0.kind, b.kind)) {
+    // A face axis that separates the shapes settles most cases without the iterative distance:
+    // it keeps them apart for the whole move, or they already touch across it. Sliding along
+    // that axis can never close the gap, so it serves as the contact normal.
+    AxisGap g = FaceAxisGap(a0, b);
+    if (g.gap > 0.0f) {
+      float closing = -glm::dot(motion, g.axis);
+      if (closing <= eps || g.gap - closing > skin) return false;
+      if (g.gap <= skin) {
+        tOut = 0.0f;
+        normalOut = g.axis;
+        return true;
+      }
+    }
+  }
   WorldShape a = a0;
   float t = 0.0f;
   Separation s;
@@ -101,6 +124,7 @@ struct World::Impl {
     std::uint32_t body = kNone;
     std::uint8_t layer = 0;
     std::uint8_t flags = 0;
+    Home home = Home::None;
   };
   struct Cold {
     Shape shape;
@@ -118,9 +142,25 @@ struct World::Impl {
     std::uint32_t generation = 0;
     std::vector<std::uint32_t> colliders;
   };
+  // Per body and step.
+  struct Plan {
+    glm::vec3 motion{0.0f};
+    float budget = 0.0f;  // depenetration allowed this step, units
+    Aabb reach;           // every place the body's colliders can get to this step
+    bool active = false;  // has an enabled collider
+    std::uint32_t nearBegin = 0, nearEnd = 0;  // fixed colliders near, in `near`
+    std::uint32_t linkBegin = 0, linkEnd = 0;  // bodies whose reach overlaps, in `links`
+  };
+  struct ReachEntry {
+    Aabb box;
+    std::uint32_t body;
+  };
 
   WorldSettings settings;
-  SpatialGrid grid;
+  StaticGrid fixed;
+  bool fixedDirty = false;
+  SpatialGrid loose;
+  std::size_t looseCount = 0;
   std::vector<Hot> hot;
   std::vector<Cold> cold;
   std::vector<Body> bodies;
@@ -133,12 +173,23 @@ struct World::Impl {
   std::vector<std::uint64_t> nextPairs;
   std::vector<TriggerEvent> events;
   StepStats stats;
+
+  std::vector<Plan> plans;
+  std::vector<std::uint32_t> near;
+  std::vector<std::uint64_t> links;       // (body << 32 | other body), sorted
+  std::vector<ReachEntry> sweep;          // reach boxes sorted by min x
+  std::vector<std::uint32_t> sweepOrder;  // last step's order, which makes sorting nearly free
+  std::vector<std::uint32_t> bodyStamp;
+  std::uint32_t stamp = 0;
   std::vector<std::uint32_t> solids;
   std::vector<std::uint32_t> candidates;
+  std::vector<StaticGrid::Entry> buildScratch;
 
-  explicit Impl(const WorldSettings& s) : settings(s), grid(s.cellSizeMeters) {
+  explicit Impl(const WorldSettings& s) : settings(s), loose(s.cellSizeMeters) {
+    if (!(settings.cellSizeMeters > 1e-3f) || !std::isfinite(settings.cellSizeMeters)) settings.cellSizeMeters = 4.0f;
     if (!(settings.skinMeters >= 0.0f) || !std::isfinite(settings.skinMeters)) settings.skinMeters = 0.005f;
-    if (!(settings.maxDepenetrationSpeed >= 0.0f)) settings.maxDepenetrationSpeed = 10.0f;
+    if (!(settings.maxDepenetrationSpeed >= 0.0f) || !std::isfinite(settings.maxDepenetrationSpeed))
+      settings.maxDepenetrationSpeed = 10.0f;
     if (!Finite(settings.gravity)) settings.gravity = glm::vec3(0.0f, -9.81f, 0.0f);
     settings.slideIterations = std::clamp(settings.slideIterations, 1, 16);
     std::fill(std::begin(matrix), std::end(matrix), kAllLayers);
@@ -156,23 +207,69 @@ struct World::Impl {
 
   bool Collide(std::uint32_t a, std::uint32_t b) const { return (matrix[hot[a].layer] >> hot[b].layer) & 1u; }
 
-  // Visits colliders that are alive, enabled and whose bounds overlap `box`.
+  // Moves a collider to the broadphase structure its state calls for.
+  void Rehome(std::uint32_t c) {
+    Hot& h = hot[c];
+    Home want = Home::None;
+    if ((h.flags & (kAlive | kEnabled)) == (kAlive | kEnabled))
+      want = h.body != kNone ? Home::Body : (h.flags & kFixed) ? Home::Fixed : Home::Loose;
+    if (want == h.home) return;
+    if (h.home == Home::Fixed) fixedDirty = true;
+    if (h.home == Home::Loose) {
+      if (UsesGrid()) loose.Remove(c);
+      --looseCount;
+    }
+    h.home = want;
+    if (want == Home::Fixed) fixedDirty = true;
+    if (want == Home::Loose) {
+      if (UsesGrid()) loose.Insert(c, h.aabb);
+      ++looseCount;
+    }
+  }
+  // A fixed collider that changes stays out of the static grid for good: one rebuild, not one
+  // per change.
+  void Unfix(std::uint32_t c) {
+    hot[c].flags &= std::uint8_t(~kFixed);
+    Rehome(c);
+  }
+
+  void EnsureFixed() {
+    if (!fixedDirty || !UsesGrid()) return;
+    buildScratch.clear();
+    for (std::uint32_t c = 0; c < hot.size(); ++c)
+      if (hot[c].home == Home::Fixed) buildScratch.push_back({hot[c].aabb, c});
+    fixed.Build(buildScratch, settings.cellSizeMeters);
+    fixedDirty = false;
+  }
+
+  // Visit the colliders of one home whose bounds overlap `box`.
   template <class F>
-  void ForEachNear(const Aabb& box, F&& f) {
+  void ForEachFixed(const Aabb& box, F&& f) {
     if (UsesGrid()) {
-      grid.Query(box, [&](std::uint32_t id) {
+      EnsureFixed();
+      fixed.Query(box, f);
+      return;
+    }
+    for (std::uint32_t id = 0; id < hot.size(); ++id)
+      if (hot[id].home == Home::Fixed && AabbOverlap(hot[id].aabb, box)) f(id);
+  }
+  template <class F>
+  void ForEachLoose(const Aabb& box, F&& f) {
+    if (looseCount == 0) return;
+    if (UsesGrid()) {
+      loose.Query(box, [&](std::uint32_t id) {
         if (AabbOverlap(hot[id].aabb, box)) f(id);
       });
       return;
     }
     for (std::uint32_t id = 0; id < hot.size(); ++id)
-      if ((hot[id].flags & (kAlive | kEnabled)) == (kAlive | kEnabled) && AabbOverlap(hot[id].aabb, box)) f(id);
+      if (hot[id].home == Home::Loose && AabbOverlap(hot[id].aabb, box)) f(id);
   }
 
   void Refresh(std::uint32_t c) {
     cold[c].world = PlaceShape(cold[c].shape, cold[c].pose);
     hot[c].aabb = BoundsOf(cold[c].world);
-    if (UsesGrid() && grid.Contains(c)) grid.Update(c, hot[c].aabb);
+    if (hot[c].home == Home::Loose && UsesGrid()) loose.Update(c, hot[c].aabb);
   }
 
   void DropPairsOf(std::uint32_t c) {
@@ -189,12 +286,6 @@ struct World::Impl {
     }
   }
 
-  void SyncGrid(const Body& b) {
-    if (!UsesGrid()) return;
-    for (std::uint32_t c : b.colliders)
-      if (grid.Contains(c)) grid.Update(c, hot[c].aabb);
-  }
-
   void Detach(std::uint32_t c) {
     std::uint32_t bi = hot[c].body;
     if (bi == kNone) return;
@@ -203,51 +294,129 @@ struct World::Impl {
     hot[c].body = kNone;
   }
 
-  void MoveBody(std::uint32_t bi, float dt) {
+  // Velocity, motion and reach of a body, and the fixed colliders within that reach (gathered
+  // once for both the move and the trigger pass).
+  void Prepare(std::uint32_t bi, float dt) {
     Body& b = bodies[bi];
-    if (b.gravity) b.velocity += settings.gravity * dt;
-    if (!Finite(b.velocity)) b.velocity = glm::vec3(0.0f);
-    glm::vec3 motion = b.velocity * dt;
+    Plan& p = plans[bi];
+    p = Plan{};
+    if (!b.kinematic) {
+      if (b.gravity) b.velocity += settings.gravity * dt;
+      if (!Finite(b.velocity)) b.velocity = glm::vec3(0.0f);
+      p.motion = b.velocity * dt;
+      p.budget = settings.maxDepenetrationSpeed * dt;
+    }
+    for (std::uint32_t c : b.colliders) {
+      if (!(hot[c].flags & kEnabled)) continue;
+      p.reach.min = p.active ? glm::min(p.reach.min, hot[c].aabb.min) : hot[c].aabb.min;
+      p.reach.max = p.active ? glm::max(p.reach.max, hot[c].aabb.max) : hot[c].aabb.max;
+      p.active = true;
+    }
+    p.nearBegin = p.nearEnd = std::uint32_t(near.size());
+    if (!p.active) return;
+    // Whatever turns the slide takes, the path is no longer than the motion plus the push-out.
+    p.reach = Grow(p.reach, glm::length(p.motion) + p.budget + 2.0f * settings.skinMeters);
+    ForEachFixed(p.reach, [&](std::uint32_t id) { near.push_back(id); });
+    p.nearEnd = std::uint32_t(near.size());
+  }
+
+  // Pairs of bodies whose reach boxes overlap: only those can meet during the step. Sweep and
+  // prune along X, keeping last step's order so the insertion sort has little to do.
+  void LinkBodies() {
+    links.clear();
+    if (UsesGrid()) {
+      if (++stamp == 0) {
+        std::fill(bodyStamp.begin(), bodyStamp.end(), 0u);
+        stamp = 1;
+      }
+      bodyStamp.resize(bodies.size(), 0u);
+      sweep.clear();
+      auto add = [&](std::uint32_t bi) {
+        if (bi >= bodies.size() || !bodies[bi].alive || !plans[bi].active || bodyStamp[bi] == stamp) return;
+        bodyStamp[bi] = stamp;
+        sweep.push_back({plans[bi].reach, bi});
+      };
+      for (std::uint32_t bi : sweepOrder) add(bi);
+      for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) add(bi);
+      for (std::size_t i = 1; i < sweep.size(); ++i) {
+        ReachEntry e = sweep[i];
+        std::size_t j = i;
+        for (; j > 0 && sweep[j - 1].box.min.x > e.box.min.x; --j) sweep[j] = sweep[j - 1];
+        sweep[j] = e;
+      }
+      sweepOrder.clear();
+      for (const ReachEntry& e : sweep) sweepOrder.push_back(e.body);
+      for (std::size_t i = 0; i < sweep.size(); ++i)
+        for (std::size_t j = i + 1; j < sweep.size() && sweep[j].box.min.x <= sweep[i].box.max.x; ++j)
+          if (AabbOverlap(sweep[i].box, sweep[j].box)) {
+            links.push_back((std::uint64_t(sweep[i].body) << 32) | sweep[j].body);
+            links.push_back((std::uint64_t(sweep[j].body) << 32) | sweep[i].body);
+          }
+    } else {
+      for (std::uint32_t a = 0; a < bodies.size(); ++a)
+        for (std::uint32_t b = a + 1; b < bodies.size(); ++b)
+          if (bodies[a].alive && bodies[b].alive && plans[a].active && plans[b].active &&
+              AabbOverlap(plans[a].reach, plans[b].reach)) {
+            links.push_back((std::uint64_t(a) << 32) | b);
+            links.push_back((std::uint64_t(b) << 32) | a);
+          }
+    }
+    std::sort(links.begin(), links.end());
+    std::size_t k = 0;
+    for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
+      plans[bi].linkBegin = std::uint32_t(k);
+      while (k < links.size() && std::uint32_t(links[k] >> 32) == bi) ++k;
+      plans[bi].linkEnd = std::uint32_t(k);
+    }
+  }
+
+  // Visits the colliders near `box` on bodies linked to `bi`.
+  template <class F>
+  void ForEachLinked(std::uint32_t bi, const Aabb& box, F&& f) {
+    const Plan& p = plans[bi];
+    for (std::uint32_t k = p.linkBegin; k < p.linkEnd; ++k)
+      for (std::uint32_t id : bodies[std::uint32_t(links[k])].colliders)
+        if ((hot[id].flags & kEnabled) && AabbOverlap(hot[id].aabb, box)) f(id);
+  }
+
+  // Dynamic bodies: push out of overlaps, then sweep and slide.
+  void Move(std::uint32_t bi) {
+    Body& b = bodies[bi];
+    Plan& p = plans[bi];
+    const float skin = settings.skinMeters;
+    glm::vec3 motion = p.motion;
+    float budget = p.budget;
 
     solids.clear();
     for (std::uint32_t c : b.colliders)
       if ((hot[c].flags & (kEnabled | kTrigger)) == kEnabled) solids.push_back(c);
-    if (solids.empty()) {
-      Translate(b, motion);
-      SyncGrid(b);
-      return;
-    }
-
-    // Everything a path of this length could reach, whatever turns the slide takes.
-    const float skin = settings.skinMeters;
-    Aabb reach = hot[solids[0]].aabb;
-    for (std::uint32_t s : solids) {
-      reach.min = glm::min(reach.min, hot[s].aabb.min);
-      reach.max = glm::max(reach.max, hot[s].aabb.max);
-    }
-    reach = Grow(reach, glm::length(motion) + 2.0f * skin);
     candidates.clear();
-    ForEachNear(reach, [&](std::uint32_t id) {
-      const Hot& o = hot[id];
-      if (o.body == bi || (o.flags & kTrigger)) return;
+    auto consider = [&](std::uint32_t id) {
+      if (hot[id].flags & kTrigger) return;
       for (std::uint32_t s : solids)
         if (Collide(s, id)) {
           candidates.push_back(id);
           return;
         }
-    });
+    };
+    if (!solids.empty()) {
+      for (std::uint32_t k = p.nearBegin; k < p.nearEnd; ++k) consider(near[k]);
+      ForEachLoose(p.reach, consider);
+      ForEachLinked(bi, p.reach, consider);
+    }
     if (candidates.empty()) {
       Translate(b, motion);
-      SyncGrid(b);
       return;
     }
     // Index order makes the outcome independent of how the broadphase lists them.
     std::sort(candidates.begin(), candidates.end());
 
-    float budget = settings.maxDepenetrationSpeed * dt;
     for (std::uint32_t c : candidates) {
       for (std::uint32_t s : solids) {
         if (budget <= 0.0f || !Collide(s, c) || !AabbOverlap(hot[s].aabb, hot[c].aabb)) continue;
+        if (IsIterativePair(cold[s].world.kind, cold[c].world.kind) &&
+            FaceAxisGap(cold[s].world, cold[c].world).gap >= 0.0f)
+          continue;
         Separation sep = Separate(cold[s].world, cold[c].world);
         if (sep.distance >= 0.0f) continue;
         float push = std::min(-sep.distance + 0.5f * skin, budget);
@@ -282,7 +451,6 @@ struct World::Impl {
       }
       if (bestT > 1.0f) {
         Translate(b, rest);
-        rest = glm::vec3(0.0f);
         break;
       }
       Translate(b, rest * bestT);
@@ -292,7 +460,6 @@ struct World::Impl {
       if (into < 0.0f) b.velocity -= bestNormal * into;
       rest = ClipToPlanes(rest, bestNormal, planes, planeCount);
     }
-    SyncGrid(b);
   }
 
   // A pair is tracked when one side is a trigger, one side belongs to a body and the layers
@@ -301,17 +468,23 @@ struct World::Impl {
   void UpdateTriggers() {
     nextPairs.clear();
     for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
-      if (!bodies[bi].alive) continue;
+      if (!bodies[bi].alive || !plans[bi].active) continue;
+      const Plan& p = plans[bi];
       for (std::uint32_t c : bodies[bi].colliders) {
         const Hot& hc = hot[c];
         if (!(hc.flags & kEnabled)) continue;
-        ForEachNear(Grow(hc.aabb, kTouchUnits), [&](std::uint32_t id) {
+        const Aabb q = Grow(hc.aabb, kTouchUnits);
+        auto consider = [&](std::uint32_t id) {
           const Hot& o = hot[id];
-          if (o.body == bi || !((hc.flags | o.flags) & kTrigger)) return;
+          if (!((hc.flags | o.flags) & kTrigger)) return;
           if (o.body != kNone && id < c) return;
           if (!Collide(c, id)) return;
           if (Overlaps(cold[c].world, cold[id].world)) nextPairs.push_back(PairKey(c, id));
-        });
+        };
+        for (std::uint32_t k = p.nearBegin; k < p.nearEnd; ++k)
+          if (AabbOverlap(hot[near[k]].aabb, q)) consider(near[k]);
+        ForEachLoose(q, consider);
+        ForEachLinked(bi, q, consider);
       }
     }
     std::sort(nextPairs.begin(), nextPairs.end());
@@ -320,30 +493,41 @@ struct World::Impl {
     auto event = [&](TriggerEvent::Kind kind, std::uint64_t key) {
       events.push_back({kind, IdOf(std::uint32_t(key >> 32)), IdOf(std::uint32_t(key))});
     };
+    // Two merges of the sorted lists: first the pairs that ended, then the ones that began.
     std::size_t i = 0, j = 0;
-    while (i < pairs.size() || j < nextPairs.size()) {
-      if (j == nextPairs.size() || (i < pairs.size() && pairs[i] < nextPairs[j])) {
-        event(TriggerEvent::Kind::Exit, pairs[i++]);
-      } else if (i == pairs.size() || nextPairs[j] < pairs[i]) {
-        ++j;
-      } else {
-        ++i;
-        ++j;
-      }
+    while (i < pairs.size()) {
+      while (j < nextPairs.size() && nextPairs[j] < pairs[i]) ++j;
+      if (j == nextPairs.size() || nextPairs[j] != pairs[i]) event(TriggerEvent::Kind::Exit, pairs[i]);
+      ++i;
     }
     i = j = 0;
     while (j < nextPairs.size()) {
-      if (i < pairs.size() && pairs[i] < nextPairs[j]) {
-        ++i;
-      } else if (i < pairs.size() && pairs[i] == nextPairs[j]) {
-        ++i;
-        ++j;
-      } else {
-        event(TriggerEvent::Kind::Enter, nextPairs[j++]);
-      }
+      while (i < pairs.size() && pairs[i] < nextPairs[j]) ++i;
+      if (i == pairs.size() || pairs[i] != nextPairs[j]) event(TriggerEvent::Kind::Enter, nextPairs[j]);
+      ++j;
     }
     pairs.swap(nextPairs);
     stats.triggerPairs = int(pairs.size());
+  }
+
+  void Step(float dt) {
+    events.clear();
+    stats = {};
+    if (!(dt > 0.0f) || !std::isfinite(dt)) return;
+    EnsureFixed();
+    near.clear();
+    plans.resize(bodies.size());
+    for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
+      if (bodies[bi].alive) {
+        Prepare(bi, dt);
+      } else {
+        plans[bi] = Plan{};
+      }
+    }
+    LinkBodies();
+    for (std::uint32_t bi = 0; bi < bodies.size(); ++bi)
+      if (bodies[bi].alive && !bodies[bi].kinematic) Move(bi);
+    UpdateTriggers();
   }
 };
 
@@ -379,8 +563,12 @@ void World::RemoveBody(BodyId id) {
   Impl& m = *impl_;
   if (!m.Valid(id)) return;
   Impl::Body& b = m.bodies[id.index];
-  for (std::uint32_t c : b.colliders) m.hot[c].body = kNone;
+  std::vector<std::uint32_t> orphans = std::move(b.colliders);
   b.colliders.clear();
+  for (std::uint32_t c : orphans) {
+    m.hot[c].body = kNone;
+    m.Rehome(c);
+  }
   b.alive = false;
   ++b.generation;
   m.freeBodies.push_back(id.index);
@@ -399,7 +587,6 @@ void World::SetBodyPosition(BodyId id, const glm::vec3& position) {
   Impl::Body& b = m.bodies[id.index];
   m.Translate(b, position - b.position);
   b.position = position;
-  m.SyncGrid(b);
 }
 
 glm::vec3 World::BodyVelocity(BodyId id) const {
@@ -445,10 +632,13 @@ ColliderId World::AddCollider(const ColliderDesc& desc) {
   if (m.Valid(desc.body)) {
     h.body = desc.body.index;
     m.bodies[desc.body.index].colliders.push_back(index);
+  } else {
+    h.flags |= kFixed;
   }
   c.world = PlaceShape(c.shape, c.pose);
   h.aabb = BoundsOf(c.world);
-  if (desc.enabled && m.UsesGrid()) m.grid.Insert(index, h.aabb);
+  h.home = Home::None;
+  m.Rehome(index);
   ++m.liveColliders;
   return {index, c.generation};
 }
@@ -457,8 +647,9 @@ void World::RemoveCollider(ColliderId id) {
   Impl& m = *impl_;
   if (!m.Valid(id)) return;
   std::uint32_t c = id.index;
+  m.hot[c].flags = 0;
+  m.Rehome(c);
   m.Detach(c);
-  if (m.UsesGrid()) m.grid.Remove(c);
   m.DropPairsOf(c);
   m.hot[c] = Impl::Hot{};
   ++m.cold[c].generation;
@@ -491,6 +682,9 @@ WorldShape World::ColliderWorldShape(ColliderId id) const {
 void World::SetColliderPose(ColliderId id, const Pose& pose) {
   Impl& m = *impl_;
   if (!m.Valid(id) || !Finite(pose.position)) return;
+  const Pose& old = m.cold[id.index].pose;
+  if (old.position == pose.position && old.rotation == pose.rotation) return;
+  m.Unfix(id.index);
   m.cold[id.index].pose = pose;
   m.Refresh(id.index);
 }
@@ -498,6 +692,7 @@ void World::SetColliderPose(ColliderId id, const Pose& pose) {
 void World::SetColliderShape(ColliderId id, const Shape& shape) {
   Impl& m = *impl_;
   if (!m.Valid(id)) return;
+  m.Unfix(id.index);
   m.cold[id.index].shape = shape;
   m.Refresh(id.index);
 }
@@ -507,14 +702,9 @@ void World::SetColliderEnabled(ColliderId id, bool enabled) {
   if (!m.Valid(id)) return;
   Impl::Hot& h = m.hot[id.index];
   if (bool(h.flags & kEnabled) == enabled) return;
-  if (enabled) {
-    h.flags |= kEnabled;
-    if (m.UsesGrid()) m.grid.Insert(id.index, h.aabb);
-  } else {
-    h.flags &= std::uint8_t(~kEnabled);
-    if (m.UsesGrid()) m.grid.Remove(id.index);
-    m.DropPairsOf(id.index);
-  }
+  h.flags = std::uint8_t(enabled ? (h.flags | kEnabled) : (h.flags & ~kEnabled));
+  m.Rehome(id.index);
+  if (!enabled) m.DropPairsOf(id.index);
 }
 
 void World::SetColliderTrigger(ColliderId id, bool isTrigger) {
@@ -530,11 +720,13 @@ void World::SetColliderLayer(ColliderId id, int layer) {
 void World::SetColliderBody(ColliderId id, BodyId body) {
   Impl& m = *impl_;
   if (!m.Valid(id)) return;
+  m.Unfix(id.index);
   m.Detach(id.index);
   if (m.Valid(body)) {
     m.hot[id.index].body = body.index;
     m.bodies[body.index].colliders.push_back(id.index);
   }
+  m.Rehome(id.index);
 }
 
 void World::SetColliderUserData(ColliderId id, std::uint64_t userData) {
@@ -558,15 +750,7 @@ bool World::LayersCollide(int a, int b) const {
   return (impl_->matrix[a] >> b) & 1u;
 }
 
-void World::Step(float dt) {
-  Impl& m = *impl_;
-  m.events.clear();
-  m.stats = {};
-  if (!(dt > 0.0f) || !std::isfinite(dt)) return;
-  for (std::uint32_t bi = 0; bi < m.bodies.size(); ++bi)
-    if (m.bodies[bi].alive && !m.bodies[bi].kinematic) m.MoveBody(bi, dt);
-  m.UpdateTriggers();
-}
+void World::Step(float dt) { impl_->Step(dt); }
 
 std::span<const TriggerEvent> World::TriggerEvents() const { return impl_->events; }
 
@@ -587,12 +771,19 @@ void World::OverlapShape(const WorldShape& shape, std::uint32_t layerMask, bool 
   if (!Finite(shape.center)) return;
   std::vector<std::uint32_t>& found = m.candidates;
   found.clear();
-  m.ForEachNear(Grow(BoundsOf(shape), kTouchUnits), [&](std::uint32_t id) {
+  const Aabb box = Grow(BoundsOf(shape), kTouchUnits);
+  auto consider = [&](std::uint32_t id) {
     const Impl::Hot& o = m.hot[id];
     if (!((layerMask >> o.layer) & 1u)) return;
     if ((o.flags & kTrigger) && !queriesHitTriggers) return;
     if (Overlaps(shape, m.cold[id].world)) found.push_back(id);
-  });
+  };
+  m.ForEachFixed(box, consider);
+  m.ForEachLoose(box, consider);
+  // Bodies are few and move every step; a plain scan of their colliders is cheapest.
+  for (const Impl::Body& b : m.bodies)
+    for (std::uint32_t id : b.colliders)
+      if ((m.hot[id].flags & kEnabled) && AabbOverlap(m.hot[id].aabb, box)) consider(id);
   std::sort(found.begin(), found.end());
   hits.reserve(found.size());
   for (std::uint32_t id : found) hits.push_back(m.IdOf(id));

@@ -107,7 +107,7 @@ TEST(Shapes, CentreOffsetFollowsRotationAndBadSizesCountAsZero) {
   EXPECT_EQ(box.max, glm::vec3(0, 0, 2));
 }
 
-TEST(Shapes, RandomPairsMatchTheBestSeparatingDirection) {
+TEST(Shapes, RandomPairsMatchTheBestSeparatingDirectionAndOverlapTest) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> pos(-2.5f, 2.5f), ang(-180.0f, 180.0f), size(0.1f, 1.5f), unit(-1.0f, 1.0f);
   auto randomShape = [&]() {
@@ -131,6 +131,8 @@ TEST(Shapes, RandomPairsMatchTheBestSeparatingDirection) {
       if (glm::dot(u, u) < 1e-4f) continue;
       ok = GapAlong(a, b, glm::normalize(u)) <= s.distance + 2e-3f;
     }
+    // The quick overlap test must agree away from the touching boundary.
+    if (std::abs(s.distance) > 1e-3f) ok = ok && Overlaps(a, b) == (s.distance < 0.0f);
     if (!ok) {
       ++failures;
       ADD_FAILURE() << "trial " << trial << " kinds " << int(a.kind) << "," << int(b.kind) << " distance "

@@ -418,8 +418,8 @@ TEST(PhysicsWorld, BadInputIsIgnoredSafely) {
 }
 
 // The grid must find exactly what checking every pair finds: run the same busy scene through
-// both and compare every position and event, including large colliders, removals and bodies that
-// travel across many cells.
+// both and compare every position and event, including large colliders, removals, colliders that
+// move without a body and bodies that travel across many cells.
 TEST(PhysicsWorld, GridBroadphaseMatchesAllPairs) {
   auto build = [](Broadphase kind) {
     WorldSettings settings;
@@ -473,11 +473,25 @@ TEST(PhysicsWorld, GridBroadphaseMatchesAllPairs) {
         grid->world.RemoveCollider({index, 0});
         all->world.RemoveCollider({index, 0});
       }
+      // Its collider stays behind as a collider without a body.
+      grid->world.RemoveBody(gridMovers[4].body);
+      all->world.RemoveBody(allMovers[4].body);
+    }
+    if (step >= 100) {
+      // Colliders without a body that move: a solid box and a trigger sweeping across the scene.
+      for (std::uint32_t index : {10u, 330u}) {
+        Pose pose = grid->world.Collider({index, 0}).pose;
+        pose.position += glm::vec3(0.3f, 0.0f, 0.1f);
+        pose.rotation = Yaw(float(step));
+        grid->world.SetColliderPose({index, 0}, pose);
+        all->world.SetColliderPose({index, 0}, pose);
+      }
     }
     grid->world.Step(kDt);
     all->world.Step(kDt);
     for (std::size_t i = 0; i < gridMovers.size(); ++i)
-      ASSERT_EQ(grid->world.BodyPosition(gridMovers[i].body), all->world.BodyPosition(allMovers[i].body))
+      ASSERT_EQ(grid->world.ColliderWorldShape(gridMovers[i].collider).center,
+                all->world.ColliderWorldShape(allMovers[i].collider).center)
           << "body " << i << " step " << step;
     auto ge = grid->world.TriggerEvents(), ae = all->world.TriggerEvents();
     ASSERT_EQ(ge.size(), ae.size()) << "step " << step;
