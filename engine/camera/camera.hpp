@@ -77,6 +77,7 @@ private:
     Ref<VirtualCamera> live_;
     Ref<Camera> driven_;
     float ownFieldOfView_ = 60;  // the driven camera's field of view before the brain took it
+    bool hasDriven_ = false;     // the brain has placed the driven camera at least once
     bool blending_ = false;
     float blendElapsed_ = 0;
     float blendDuration_ = 0;
