@@ -37,7 +37,7 @@ inline float DensityToVoxels(std::int8_t sample) { return float(sample) / kDensi
 // ---- Mesh pieces -----------------------------------------------------------------------------
 
 // Cells per chunk side; one mesh piece is built per chunk that holds some surface.
-inline constexpr int kVoxelChunkCells = 16;
+inline constexpr int kVoxelChunkCells = 8;
 
 // The triangles of one chunk. Vertices are welded within the piece; a vertex on a chunk face is
 // repeated, bit for bit, in the neighbouring piece. Positions in grid units; normals are unit
@@ -161,6 +161,7 @@ class VoxelGrid {
 
  private:
   struct CarveBox;
+  struct RowEdit;
   int ChunkIndex(glm::ivec3 chunk) const { return chunk.x + chunkCounts_.x * (chunk.y + chunkCounts_.y * chunk.z); }
   void AfterBulkEdit();
   VoxelCarveResult EditSamples(const VoxelCarve& carve, CarveBox& box);

@@ -2,7 +2,9 @@
 #include "engine/voxel/voxel_mesher.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -20,15 +22,29 @@ constexpr float kBandVoxels = float(kDensityLimit) / kDensityStepsPerVoxel + 0.0
 // Larger carves skip the per-sample change record and rebuild every chunk they touch.
 constexpr std::size_t kMaxTrackedBoxSamples = std::size_t(1) << 22;
 
-inline std::int8_t QuantiseFast(float distanceVoxels) {
+// Rounds half away from zero; a negative distance never rounds to 0. Branch-free. The distance
+// must not be NaN.
+inline std::int32_t QuantiseSteps(float distanceVoxels) {
   float steps = distanceVoxels * float(kDensityStepsPerVoxel);
-  if (steps >= float(kDensityLimit)) return kDensityLimit;
-  if (steps <= -float(kDensityLimit)) return -kDensityLimit;
-  if (steps < 0) {
-    int q = int(steps - 0.5f);
-    return std::int8_t(q < 0 ? q : -1);
+  steps = steps > float(kDensityLimit) ? float(kDensityLimit) : steps;     // maxss / minss
+  steps = steps < -float(kDensityLimit) ? -float(kDensityLimit) : steps;
+  std::int32_t q = std::int32_t(steps + std::copysign(0.5f, steps));
+  return q - std::int32_t((steps < 0) & (q == 0));
+}
+inline std::int8_t QuantiseFast(float distanceVoxels) { return std::int8_t(QuantiseSteps(distanceVoxels)); }
+
+// True if all `count` samples from p are kDensityEmpty.
+inline bool AllEmpty(const std::int8_t* p, int count) {
+  constexpr std::uint64_t kEmpty8 = 0x0101010101010101ull * std::uint8_t(kDensityEmpty);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (word != kEmpty8) return false;
   }
-  return std::int8_t(int(steps + 0.5f));
+  for (; i < count; ++i)
+    if (p[i] != kDensityEmpty) return false;
+  return true;
 }
 
 bool Finite(float v) { return std::isfinite(v); }
@@ -212,21 +228,6 @@ void VoxelGrid::StorePiece(int chunkIndex, glm::ivec3 chunk, VoxelMesh&& mesh) {
   piece.version = nextVersion_++;
 }
 
-namespace {
-VoxelMesh CopyExact(const VoxelMesh& scratch) {
-  VoxelMesh mesh;
-  mesh.positions.assign(scratch.positions.begin(), scratch.positions.end());
-  mesh.normals.assign(scratch.normals.begin(), scratch.normals.end());
-  mesh.indices.assign(scratch.indices.begin(), scratch.indices.end());
-  return mesh;
-}
-
-VoxelMesh& MeshScratch() {
-  thread_local VoxelMesh scratch;
-  return scratch;
-}
-}  // namespace
-
 void VoxelGrid::RebuildAllMeshes(int threadCount) {
   meshesOutOfDate_ = false;
   if (Empty()) return;
@@ -234,13 +235,10 @@ void VoxelGrid::RebuildAllMeshes(int threadCount) {
   std::vector<VoxelMesh> built(static_cast<std::size_t>(chunkTotal));
   auto work = [&](int first, int step) {
     ChunkSigns signs;
-    VoxelMesh& scratch = MeshScratch();
     for (int i = first; i < chunkTotal; i += step) {
       glm::ivec3 chunk(i % chunkCounts_.x, (i / chunkCounts_.x) % chunkCounts_.y, i / (chunkCounts_.x * chunkCounts_.y));
       voxel_detail::BuildChunkSigns(*this, chunk, signs);
-      if (!signs.mixed) continue;
-      voxel_detail::MeshChunk(*this, signs, scratch);
-      built[std::size_t(i)] = CopyExact(scratch);
+      if (signs.mixed) voxel_detail::MeshChunk(*this, signs, built[std::size_t(i)]);
     }
   };
 #if defined(__EMSCRIPTEN__)
@@ -283,6 +281,118 @@ struct VoxelGrid::CarveBox {
   glm::ivec3 changedLo{std::numeric_limits<int>::max()}, changedHi{std::numeric_limits<int>::min()};
   glm::ivec3 flippedLo{std::numeric_limits<int>::max()}, flippedHi{std::numeric_limits<int>::min()};
   bool AnyChanged() const { return changedLo.x <= changedHi.x; }
+};
+
+// The sample loop of a carve, specialised per distance function.
+struct VoxelGrid::RowEdit {
+  VoxelGrid* grid;
+  CarveBox* box;
+  VoxelCarveResult* result;
+  bool dig;
+  glm::vec3 centre;
+  glm::ivec3 size;
+
+  // Fills d[0..count) with the distances of samples (x0 + i, y, z). Generic shapes: the shape's
+  // distance function in its own frame.
+  template <class DistanceFn>
+  struct ShapeRows {
+    const DistanceFn& distance;
+    glm::mat3 toShape;
+    glm::vec3 centre;
+    void operator()(float* d, int count, int x0, int y, int z) const {
+      const glm::vec3 start = toShape * (glm::vec3(float(x0), float(y), float(z)) - centre);
+      const glm::vec3 step = toShape[0];
+      for (int i = 0; i < count; ++i) d[i] = distance(start + float(i) * step);
+    }
+  };
+  // Spheres: rotation does not matter, and the loop vectorises.
+  struct SphereRows {
+    glm::vec3 centre;
+    float radius;
+    void operator()(float* d, int count, int x0, int y, int z) const {
+      const float dy = float(y) - centre.y, dz = float(z) - centre.z, rest = dy * dy + dz * dz;
+      const float dx0 = float(x0) - centre.x;
+      for (int i = 0; i < count; ++i) {
+        float dx = dx0 + float(i);
+        d[i] = std::sqrt(dx * dx + rest) - radius;
+      }
+    }
+  };
+
+  // sphereReach > 0: rows are trimmed to that distance around `centre`.
+  template <class RowFn>
+  void Run(const RowFn& rowDistances, float sphereReach) {
+    const float reach2 = sphereReach * sphereReach;
+    const float sign = dig ? -1.0f : 1.0f;
+    bool snow = false;
+    glm::ivec3 changedLo = box->changedLo, changedHi = box->changedHi;
+    glm::ivec3 flippedLo = box->flippedLo, flippedHi = box->flippedHi;
+    for (int z = box->lo.z; z <= box->hi.z; ++z) {
+      for (int y = box->lo.y; y <= box->hi.y; ++y) {
+        int x0 = box->lo.x, x1 = box->hi.x;
+        if (sphereReach > 0) {
+          float dy = float(y) - centre.y, dz = float(z) - centre.z;
+          float rest = reach2 - dy * dy - dz * dz;
+          if (rest < 0) continue;
+          float half = std::sqrt(rest);
+          // Ceil and floor by hand (values already clamped into the box, so they fit an int).
+          float lo = std::clamp(centre.x - half, float(x0), float(x1 + 1));
+          float hi = std::clamp(centre.x + half, float(x0 - 1), float(x1));
+          int ilo = int(lo), ihi = int(hi);
+          x0 = ilo + (float(ilo) < lo);
+          x1 = ihi - (float(ihi) > hi);
+        }
+        if (x0 > x1) continue;
+        std::int8_t* row = grid->samples_.data() + grid->IndexOf(0, y, z);
+        if (dig && AllEmpty(row + x0, x1 - x0 + 1)) continue;  // nothing to dig, no snow
+        std::uint64_t* bits = box->tracked ? grid->changedBits_.data() + std::size_t(box->wordsPerRow) * (std::size_t(y - box->lo.y) + std::size_t(size.y) * std::size_t(z - box->lo.z)) : nullptr;
+        // Segments of up to 64 samples (one word of change bits): distances first, then the merge.
+        for (int s0 = x0; s0 <= x1; s0 += 64) {
+          const int count = std::min(64, x1 - s0 + 1);
+          std::int8_t* seg = row + s0;
+          float d[64];
+          rowDistances(d, count, s0, y, z);
+          std::uint64_t changed = 0, flipped = 0;
+          bool segmentSnow = false;
+          for (int i = 0; i < count; ++i) {
+            std::int8_t old = seg[i];
+            std::int32_t q = QuantiseSteps(sign * d[i]);
+            std::int8_t value = std::int8_t(dig ? std::max<std::int32_t>(old, q) : std::min<std::int32_t>(old, q));
+            seg[i] = value;
+            segmentSnow |= (d[i] < 0) & (old < 0);
+            changed |= std::uint64_t(value != old) << i;
+            flipped |= std::uint64_t((old ^ value) < 0) << i;
+          }
+          snow |= segmentSnow;
+          if (!changed) continue;
+          if (bits) {
+            int offset = s0 - box->lo.x, w = offset >> 6, b = offset & 63;
+            bits[w] |= changed << b;
+            if (b && w + 1 < box->wordsPerRow) bits[w + 1] |= changed >> (64 - b);
+          }
+          changedLo.x = std::min(changedLo.x, s0 + std::countr_zero(changed));
+          changedHi.x = std::max(changedHi.x, s0 + 63 - std::countl_zero(changed));
+          changedLo.y = std::min(changedLo.y, y);
+          changedHi.y = std::max(changedHi.y, y);
+          changedLo.z = std::min(changedLo.z, z);
+          changedHi.z = z;
+          if (flipped) {
+            flippedLo.x = std::min(flippedLo.x, s0 + std::countr_zero(flipped));
+            flippedHi.x = std::max(flippedHi.x, s0 + 63 - std::countl_zero(flipped));
+            flippedLo.y = std::min(flippedLo.y, y);
+            flippedHi.y = std::max(flippedHi.y, y);
+            flippedLo.z = std::min(flippedLo.z, z);
+            flippedHi.z = z;
+          }
+        }
+      }
+    }
+    box->changedLo = changedLo;
+    box->changedHi = changedHi;
+    box->flippedLo = flippedLo;
+    box->flippedHi = flippedHi;
+    result->hadSnowInside = snow;
+  }
 };
 
 VoxelCarveResult VoxelGrid::EditSamples(const VoxelCarve& carve, CarveBox& box) {
@@ -339,50 +449,11 @@ VoxelCarveResult VoxelGrid::EditSamples(const VoxelCarve& carve, CarveBox& box) 
   const bool dig = carve.mode != VoxelCarveMode::Add;
   // Inverse rotation: grid offsets into the shape's frame.
   const glm::mat3 toShape = glm::transpose(carve.rotation);
-  const glm::vec3 stepX = toShape[0];
-  const bool sphereRows = carve.shape == VoxelShape::Sphere && distance.depth == 0;
-  const float reach2 = (carve.radius + kBandVoxels) * (carve.radius + kBandVoxels);
-
-  for (int z = box.lo.z; z <= box.hi.z; ++z) {
-    for (int y = box.lo.y; y <= box.hi.y; ++y) {
-      int x0 = box.lo.x, x1 = box.hi.x;
-      if (sphereRows) {
-        // Only the part of the row within reach of the sphere.
-        float dy = float(y) - carve.centre.y, dz = float(z) - carve.centre.z;
-        float rest = reach2 - dy * dy - dz * dz;
-        if (rest < 0) continue;
-        float half = std::sqrt(rest);
-        x0 = int(std::clamp(std::ceil(carve.centre.x - half), float(x0), float(x1 + 1)));
-        x1 = int(std::clamp(std::floor(carve.centre.x + half), float(x0 - 1), float(x1)));
-      }
-      if (x0 > x1) continue;
-      std::int8_t* row = samples_.data() + IndexOf(0, y, z);
-      std::uint64_t* bits = box.tracked ? changedBits_.data() + std::size_t(box.wordsPerRow) * (std::size_t(y - box.lo.y) + std::size_t(size.y) * std::size_t(z - box.lo.z)) : nullptr;
-      glm::vec3 p = toShape * (glm::vec3(float(x0), float(y), float(z)) - carve.centre);
-      bool rowChanged = false;
-      for (int x = x0; x <= x1; ++x, p += stepX) {
-        float d = distance(p);
-        std::int8_t old = row[x];
-        if (d < 0 && old < 0) result.hadSnowInside = true;
-        std::int8_t value = dig ? std::max(old, QuantiseFast(-d)) : std::min(old, QuantiseFast(d));
-        if (value == old) continue;
-        row[x] = value;
-        rowChanged = true;
-        if (bits) bits[(x - box.lo.x) >> 6] |= std::uint64_t(1) << ((x - box.lo.x) & 63);
-        if ((old < 0) != (value < 0)) {
-          box.flippedLo = glm::min(box.flippedLo, glm::ivec3(x, y, z));
-          box.flippedHi = glm::max(box.flippedHi, glm::ivec3(x, y, z));
-        }
-        box.changedLo.x = std::min(box.changedLo.x, x);
-        box.changedHi.x = std::max(box.changedHi.x, x);
-      }
-      if (rowChanged) {
-        box.changedLo.y = std::min(box.changedLo.y, y);
-        box.changedHi.y = std::max(box.changedHi.y, y);
-        box.changedLo.z = std::min(box.changedLo.z, z);
-        box.changedHi.z = std::max(box.changedHi.z, z);
-      }
-    }
+  RowEdit edit{this, &box, &result, dig, carve.centre, size};
+  if (carve.shape == VoxelShape::Sphere && distance.depth == 0) {
+    edit.Run(RowEdit::SphereRows{carve.centre, carve.radius}, carve.radius + kBandVoxels);
+  } else {
+    edit.Run(RowEdit::ShapeRows<ShapeDistance>{distance, toShape, carve.centre}, -1.0f);
   }
   if (!dig && keepBorderLayers_ > 0 && box.AnyChanged()) {
     // Fills never reach the kept border. Treat the whole box as possibly changed there.
@@ -405,18 +476,20 @@ void VoxelGrid::RemeshTouchedChunks(const CarveBox& box, VoxelCarveResult& resul
 
   ChunkSigns signs;
   ChunkReach reach;
-  VoxelMesh& scratch = MeshScratch();
   glm::ivec3 size = box.hi - box.lo + 1;
   for (int cz = first.z; cz <= last.z; ++cz) {
     for (int cy = first.y; cy <= last.y; ++cy) {
       for (int cx = first.x; cx <= last.x; ++cx) {
         glm::ivec3 chunk(cx, cy, cz);
         int index = ChunkIndex(chunk);
-        voxel_detail::BuildChunkSigns(*this, chunk, signs);
         bool hadPiece = chunkPiece_[std::size_t(index)] >= 0;
+        glm::ivec3 lo = chunk * kVoxelChunkCells, hi = glm::min(lo + kVoxelChunkCells, counts_ - 1);
+        bool flipped = !box.tracked || BoxesOverlap(box.flippedLo, box.flippedHi, lo, hi);
+        // Same signs as before and no triangles before: still none.
+        if (!hadPiece && !flipped) continue;
+        voxel_detail::BuildChunkSigns(*this, chunk, signs);
         if (!signs.mixed && !hadPiece) continue;
-        glm::ivec3 lo = signs.origin, hi = signs.origin + signs.cells;
-        bool rebuild = !box.tracked || BoxesOverlap(box.flippedLo, box.flippedHi, lo, hi);
+        bool rebuild = flipped;
         if (!rebuild) {
           // Signs are unchanged here; rebuild only if a changed sample shapes a vertex.
           voxel_detail::BuildChunkReach(signs, reach);
@@ -443,8 +516,9 @@ void VoxelGrid::RemeshTouchedChunks(const CarveBox& box, VoxelCarveResult& resul
           }
         }
         if (!rebuild) continue;
-        voxel_detail::MeshChunk(*this, signs, scratch);
-        StorePiece(index, chunk, CopyExact(scratch));
+        VoxelMesh mesh;
+        voxel_detail::MeshChunk(*this, signs, mesh);
+        StorePiece(index, chunk, std::move(mesh));
         ++result.chunksRebuilt;
       }
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 namespace floe::voxel_detail {
 namespace {
@@ -26,6 +27,9 @@ struct Scratch {
   // Vertex index + 1 of each (sample, axis) edge of the chunk; 0 = none yet.
   std::uint16_t edgeVertex[kChunkSamples * kChunkSamples * kChunkSamples * 3];
   std::vector<std::uint32_t> usedKeys;
+  // Output, sized for the worst case once; copied out at exact size.
+  std::vector<glm::vec3> positions, normals;
+  std::vector<std::uint16_t> indices;
 };
 
 Scratch& LocalScratch() {
@@ -48,6 +52,10 @@ void GatherBlock(const VoxelGrid& grid, const ChunkSigns& signs, std::int8_t* bl
       int gy = std::clamp(o.y + ly, 0, n.y - 1);
       const std::int8_t* row = samples + grid.IndexOf(0, gy, gz);
       std::int8_t* dst = block + ly * kBY + lz * kBZ;
+      if (x0 == o.x && x1 == o.x + kRingSamples - 1) {
+        std::memcpy(dst, row + x0, kRingSamples);  // fixed size: inlined
+        continue;
+      }
       std::memcpy(dst + (x0 - o.x), row + x0, std::size_t(x1 - x0 + 1));
       for (int lx = 0; lx < x0 - o.x; ++lx) dst[lx] = row[0];
       for (int lx = x1 - o.x + 1; lx < width; ++lx) dst[lx] = row[n.x - 1];
@@ -123,8 +131,20 @@ void MeshChunk(const VoxelGrid& grid, const ChunkSigns& signs, VoxelMesh& out) {
 
   const CubeTables& tables = Tables();
   Scratch& s = LocalScratch();
+  constexpr std::size_t kMaxVertices = std::size(Scratch{}.edgeVertex);
+  constexpr std::size_t kMaxIndices = std::size_t(kVoxelChunkCells) * kVoxelChunkCells * kVoxelChunkCells * kMaxCaseTriangles * 3;
+  if (s.positions.size() < kMaxVertices) {
+    s.positions.resize(kMaxVertices);
+    s.normals.resize(kMaxVertices);
+    s.indices.resize(kMaxIndices);
+    s.usedKeys.resize(kMaxVertices);
+  }
+  glm::vec3* outPositions = s.positions.data();
+  glm::vec3* outNormals = s.normals.data();
+  std::uint16_t* outIndices = s.indices.data();
+  std::uint32_t* usedKeys = s.usedKeys.data();
+  std::size_t vertexCount = 0, indexCount = 0;
   GatherBlock(grid, signs, s.block);
-  s.usedKeys.clear();
 
   // Per cube edge: offset of its low corner in the block and in the edge cache, and its axis.
   int edgeBlock[12], edgeKey[12], edgeAxis[12];
@@ -183,20 +203,24 @@ void MeshChunk(const VoxelGrid& grid, const ChunkSigns& signs, VoxelMesh& out) {
               normal = glm::vec3(0);
               normal[axis] = d0 < 0 ? 1.0f : -1.0f;
             }
-            out.positions.push_back(p);
-            out.normals.push_back(normal);
-            v = std::uint16_t(out.positions.size());
+            outPositions[vertexCount] = p;
+            outNormals[vertexCount] = normal;
+            usedKeys[vertexCount] = std::uint32_t(key);
+            v = std::uint16_t(++vertexCount);
             cache[key] = v;
-            s.usedKeys.push_back(std::uint32_t(key));
           }
           vertex[e] = std::uint16_t(v - 1);
         }
         const std::uint8_t* tri = cc.edges;
-        for (int i = 0; i < cc.triangleCount * 3; ++i) out.indices.push_back(vertex[tri[i]]);
+        for (int i = 0; i < cc.triangleCount * 3; ++i) outIndices[indexCount + i] = vertex[tri[i]];
+        indexCount += std::size_t(cc.triangleCount) * 3;
       }
     }
   }
-  for (std::uint32_t key : s.usedKeys) cache[key] = 0;
+  for (std::size_t i = 0; i < vertexCount; ++i) cache[usedKeys[i]] = 0;
+  out.positions.assign(outPositions, outPositions + vertexCount);
+  out.normals.assign(outNormals, outNormals + vertexCount);
+  out.indices.assign(outIndices, outIndices + indexCount);
 }
 
 }  // namespace floe::voxel_detail

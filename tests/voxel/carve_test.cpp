@@ -181,21 +181,28 @@ TEST(VoxelCarve, AddFillsAndKeepsTheKeptBorderEmpty) {
   EXPECT_EQ(DifferenceFromFreshExtraction(grid), "");
 }
 
-TEST(VoxelCarve, OnlyTouchedPiecesAreRebuilt) {
+TEST(VoxelCarve, OnlyPiecesNearTheCarveAreRebuilt) {
   VoxelGrid grid = Slab();
   auto before = Versions(grid);
-  grid.Carve(Sphere({8, 16, 8}, 3));  // in the corner chunk's top
-  auto after = Versions(grid);
+  const glm::vec3 centre(11.5f, 16, 12.5f);
+  const float radius = 2.5f;
+  VoxelCarveResult result = grid.Carve(Sphere(centre, radius));
   int changed = 0;
-  for (auto& [chunk, version] : after) {
-    if (before.count(chunk) && before[chunk] != version) {
-      ++changed;
-      EXPECT_EQ(std::get<0>(chunk), 0);
-      EXPECT_EQ(std::get<2>(chunk), 0);
+  for (const VoxelMeshPiece& piece : grid.Pieces()) {
+    auto key = std::make_tuple(piece.chunk.x, piece.chunk.y, piece.chunk.z);
+    // Distance from the carve to the chunk's cells, in grid units.
+    glm::vec3 lo = glm::vec3(piece.chunk * kVoxelChunkCells), hi = lo + float(kVoxelChunkCells);
+    float distance = glm::length(glm::max(glm::max(lo - centre, centre - hi), 0.0f));
+    bool rebuilt = !before.count(key) || before[key] != piece.version;
+    changed += rebuilt;
+    // Nothing farther than the shape plus the quantisation band plus the gradient ring moves.
+    if (distance > radius + 4 + 1.5f) {
+      EXPECT_FALSE(rebuilt) << "far piece rebuilt";
     }
   }
   EXPECT_GE(changed, 1);
-  EXPECT_LE(changed, 2);
+  EXPECT_EQ(changed, result.chunksRebuilt);
+  EXPECT_EQ(DifferenceFromFreshExtraction(grid), "");
 }
 
 TEST(VoxelCarve, SeamsStayClosedAndMatchAFreshExtraction) {
