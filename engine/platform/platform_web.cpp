@@ -54,17 +54,23 @@ class WebPlatform final : public Platform {
     glReady_ = true;
 
     const char* target = selector_.c_str();
-    emscripten_set_touchstart_callback(target, this, EM_TRUE, OnTouch);
-    emscripten_set_touchmove_callback(target, this, EM_TRUE, OnTouch);
-    emscripten_set_touchend_callback(target, this, EM_TRUE, OnTouch);
-    emscripten_set_touchcancel_callback(target, this, EM_TRUE, OnTouch);
-    emscripten_set_mousedown_callback(target, this, EM_TRUE, OnMouse);
-    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnMouse);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnMouse);
-    emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibility);
-    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnResize);
-    emscripten_set_webglcontextlost_callback(target, this, EM_TRUE, OnContextLost);
-    emscripten_set_webglcontextrestored_callback(target, this, EM_TRUE, OnContextRestored);
+    // Missing features (no touch screen, no visibility events) cost a warning, never the game.
+    if (emscripten_set_touchstart_callback(target, this, EM_TRUE, OnTouch) != EMSCRIPTEN_RESULT_SUCCESS ||
+        emscripten_set_touchmove_callback(target, this, EM_TRUE, OnTouch) != EMSCRIPTEN_RESULT_SUCCESS ||
+        emscripten_set_touchend_callback(target, this, EM_TRUE, OnTouch) != EMSCRIPTEN_RESULT_SUCCESS ||
+        emscripten_set_touchcancel_callback(target, this, EM_TRUE, OnTouch) != EMSCRIPTEN_RESULT_SUCCESS)
+      WarnOnce("touch", "no touch events on this page; only the mouse works");
+    if (emscripten_set_mousedown_callback(target, this, EM_TRUE, OnMouse) != EMSCRIPTEN_RESULT_SUCCESS ||
+        emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnMouse) != EMSCRIPTEN_RESULT_SUCCESS ||
+        emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnMouse) != EMSCRIPTEN_RESULT_SUCCESS)
+      WarnOnce("mouse", "no mouse events on this page");
+    if (emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibility) != EMSCRIPTEN_RESULT_SUCCESS)
+      WarnOnce("visibility", "no page visibility events; the game will not pause when the tab is hidden");
+    if (emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnResize) != EMSCRIPTEN_RESULT_SUCCESS)
+      WarnOnce("resize", "no resize events; the canvas keeps its first size");
+    if (emscripten_set_webglcontextlost_callback(target, this, EM_TRUE, OnContextLost) != EMSCRIPTEN_RESULT_SUCCESS ||
+        emscripten_set_webglcontextrestored_callback(target, this, EM_TRUE, OnContextRestored) != EMSCRIPTEN_RESULT_SUCCESS)
+      WarnOnce("context-loss", "no WebGL context loss events; a lost context will not come back");
 
     EmscriptenVisibilityChangeEvent visibility;
     if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS && visibility.hidden)

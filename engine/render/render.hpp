@@ -472,7 +472,7 @@ class SceneDrawBuilder {
 void AddCameraAndUiExtensions(SceneDrawBuilder& builder);
 
 // Voxel surfaces: converts a grid's mesh pieces (grid units) into meshes placed by
-// `gridToWorld`, re-converting only pieces whose version changed.
+// `gridToWorld`, re-converting only pieces whose version changed. Lives in floe_render_voxel.
 class VoxelMeshCache {
  public:
   // Appends one instance per piece of the grid. `flags` as in MeshInstance.
@@ -500,6 +500,11 @@ struct RendererConfig {
   int shadowMapSizePixels = 2048;
   int iconCellPixels = 128;
 };
+
+// Compiles and links a GLSL ES 3.00 program with the current context. 0 on failure, with one
+// line in `error` naming the shader, the stage and the compiler's first complaint.
+uint32_t CompileShaderProgram(std::string_view name, const std::string& vertexSource, const std::string& fragmentSource,
+                              std::string* error);
 
 // Draws draw lists with the GL context current on this thread. Meshes are uploaded once per
 // (id, version) and dropped when they leave the draw list for a while.

@@ -97,6 +97,52 @@ struct Batch {
 
 }  // namespace
 
+uint32_t CompileShaderProgram(std::string_view name, const std::string& vertexSource, const std::string& fragmentSource,
+                              std::string* error) {
+  auto firstLine = [](const char* log) {
+    std::string text(log);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text.substr(0, text.find('\n'));
+  };
+  auto fail = [&](const std::string& what) -> uint32_t {
+    if (error) *error = "render: shader '" + std::string(name) + "' " + what;
+    return 0;
+  };
+  GLuint stages[2] = {0, 0};
+  const GLenum kinds[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+  const std::string* sources[2] = {&vertexSource, &fragmentSource};
+  for (int i = 0; i < 2; ++i) {
+    stages[i] = glCreateShader(kinds[i]);
+    const char* text = sources[i]->c_str();
+    glShaderSource(stages[i], 1, &text, nullptr);
+    glCompileShader(stages[i]);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(stages[i], GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[1024] = {0};
+      glGetShaderInfoLog(stages[i], sizeof log, nullptr, log);
+      for (GLuint stage : stages)
+        if (stage) glDeleteShader(stage);
+      return fail(std::string("(") + (i == 0 ? "vertex" : "fragment") + ") failed to compile: " + firstLine(log));
+    }
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, stages[0]);
+  glAttachShader(program, stages[1]);
+  glLinkProgram(program);
+  glDeleteShader(stages[0]);
+  glDeleteShader(stages[1]);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {0};
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    glDeleteProgram(program);
+    return fail("failed to link: " + firstLine(log));
+  }
+  return program;
+}
+
 struct Renderer::Impl {
   RendererConfig config;
   std::string error;
@@ -131,44 +177,10 @@ struct Renderer::Impl {
   }
 
   bool Compile(Program& program, const char* name, const std::string& vertexSource, const std::string& fragmentSource) {
-    auto compileStage = [&](GLenum stage, const std::string& source, GLuint& shader) {
-      shader = glCreateShader(stage);
-      const char* text = source.c_str();
-      glShaderSource(shader, 1, &text, nullptr);
-      glCompileShader(shader);
-      GLint ok = GL_FALSE;
-      glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-      if (ok) return true;
-      char log[1024] = {0};
-      glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-      std::string firstLine(log);
-      firstLine = firstLine.substr(0, firstLine.find('\n'));
-      glDeleteShader(shader);
-      return Fail(std::string("render: shader '") + name + "' (" + (stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-                  ") failed to compile: " + firstLine);
-    };
-    GLuint vertex = 0, fragment = 0;
-    if (!compileStage(GL_VERTEX_SHADER, vertexSource, vertex)) return false;
-    if (!compileStage(GL_FRAGMENT_SHADER, fragmentSource, fragment)) {
-      glDeleteShader(vertex);
-      return false;
-    }
-    program.id = glCreateProgram();
+    std::string why;
     program.uniforms.clear();
-    glAttachShader(program.id, vertex);
-    glAttachShader(program.id, fragment);
-    glLinkProgram(program.id);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program.id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      char log[1024] = {0};
-      glGetProgramInfoLog(program.id, sizeof log, nullptr, log);
-      std::string firstLine(log);
-      return Fail(std::string("render: shader '") + name + "' failed to link: " + firstLine.substr(0, firstLine.find('\n')));
-    }
-    return true;
+    program.id = CompileShaderProgram(name, vertexSource, fragmentSource, &why);
+    return program.id ? true : Fail(why);
   }
 
   GLuint MakeTexture(const Image& image, bool mipmaps, bool repeat) {

@@ -72,7 +72,8 @@ class RendererTest : public ::testing::Test {
   static void SaveForReview(const Image& image, const char* name) {
     const char* dir = std::getenv("FLOE_SCREENSHOT_DIR");
     std::string path = dir ? dir : ::testing::TempDir();
-    path.append("/").append(name);
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
     std::string error;
     if (WritePng(path, image, &error)) std::printf("screenshot: %s\n", path.c_str());
   }
@@ -233,6 +234,29 @@ TEST_F(RendererTest, RepeatedMeshesAreInstancedAndOffscreenOnesCulled) {
   DrawAndRead(list);
   EXPECT_EQ(renderer_->Stats().meshInstancesCulled, few.meshInstancesCulled + 1);
   EXPECT_EQ(renderer_->Stats().drawCalls, few.drawCalls);
+}
+
+TEST_F(RendererTest, ShaderErrorsGiveOneLineNamingShaderAndStage) {
+  const std::string vertex = "#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n";
+  const std::string fragment = "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+  struct Case {
+    const char* what;
+    std::string vertex, fragment;
+    const char* mustMention;
+  };
+  const Case cases[] = {
+      {"fragment typo", vertex, "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec5(1.0); }\n",
+       "shader 'probe' (fragment) failed to compile"},
+      {"vertex typo", "#version 300 es\nvoid main() { gl_Position = 1; }\n", fragment, "shader 'probe' (vertex) failed to compile"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(CompileShaderProgram("probe", c.vertex, c.fragment, &error), 0u) << c.what;
+    EXPECT_NE(error.find(c.mustMention), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
+  }
+  std::string error;
+  EXPECT_NE(CompileShaderProgram("probe", vertex, fragment, &error), 0u) << error;
 }
 
 TEST_F(RendererTest, MissingFontFailsWithOneLineNamingIt) {
