@@ -5,12 +5,12 @@
 #include <iostream>
 
 #include "apps/floe/driver.hpp"
+#include "apps/floe/host_gl.hpp"
+#include "engine/input/input.hpp"
 #include "engine/settings/settings.hpp"
 #include "game/boot.hpp"
 
 namespace floe {
-
-namespace {
 
 void ChooseStore(const AppOptions& o, bool persistentByDefault) {
     auto log = [](const std::string& line) { Log::Error(line); };
@@ -23,13 +23,15 @@ void ChooseStore(const AppOptions& o, bool persistentByDefault) {
         SetCurrentSettings(std::make_unique<SqliteSettingsStore>(DefaultSettingsPath(), log));
         return;
     }
+    SetCurrentSettings(std::make_unique<MemorySettingsStore>());
 #else
     (void)o;
     (void)persistentByDefault;
-    (void)log;
+    SetCurrentSettings(OpenPlatformSettings(log));
 #endif
-    SetCurrentSettings(std::make_unique<MemorySettingsStore>());
 }
+
+namespace {
 
 int RunHeadless(const AppOptions& o) {
     World world;
@@ -38,6 +40,7 @@ int RunHeadless(const AppOptions& o) {
     DriverOptions dopts;
     dopts.framesPerSecond = o.fps;
     Driver driver(world, dopts);
+    AttachScreenshots(driver, world);
     int code;
     if (!o.script.empty()) {
         std::ifstream in(o.script);
@@ -50,6 +53,7 @@ int RunHeadless(const AppOptions& o) {
         code = driver.Run(std::cin, std::cout);
     }
     CurrentSettings().Flush();
+    DetachScreenshots();
     return code;
 }
 
@@ -57,9 +61,10 @@ int RunHeadless(const AppOptions& o) {
 
 int RunApp(const AppOptions& o) {
     if (!o.assets.empty()) SetAssetRoot(o.assets);
-    if (o.headless && !o.autoplay) return RunHeadless(o);
-    std::fprintf(stderr, "floe: this mode is not built yet in this build\n");
-    return 2;
+    if (o.autoplay) return RunAutoplay(o);
+    if (!o.tourDir.empty()) return RunTour(o);
+    if (o.headless) return RunHeadless(o);
+    return RunWindowed(o);
 }
 
 }  // namespace floe

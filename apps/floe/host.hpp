@@ -16,5 +16,10 @@ struct AppOptions {
 };
 
 int RunApp(const AppOptions& options);
+// The settings store for this run: --save PATH, else the default file (persistentByDefault),
+// else memory; the browser always uses its localStorage.
+void ChooseStore(const AppOptions& options, bool persistentByDefault);
+// The bot that plays like a player (apps/floe/autoplay.cpp).
+int RunAutoplay(const AppOptions& options);
 
 }  // namespace floe
