@@ -4,10 +4,36 @@
 
 namespace floe {
 
+namespace {
+
+// Drops entries that were destroyed or are no longer active and enabled (OnEnable adds them back).
+template <class T>
+std::vector<T*> Live(std::vector<Ref<T>>& list) {
+    std::vector<T*> out;
+    std::erase_if(list, [](const Ref<T>& r) { return !r || !r->isActiveAndEnabled(); });
+    for (const Ref<T>& r : list) out.push_back(r.Get());
+    return out;
+}
+
+template <class T>
+void Add(std::vector<Ref<T>>& list, T* item) {
+    for (const Ref<T>& r : list)
+        if (r.Get() == item) return;
+    list.emplace_back(item);
+}
+
+}  // namespace
+
+void CameraBrain::Track(Camera* camera) { Add(cameras_, camera); }
+void CameraBrain::Track(VirtualCamera* camera) { Add(virtualCameras_, camera); }
+std::vector<Camera*> CameraBrain::cameras() { return Live(cameras_); }
+std::vector<VirtualCamera*> CameraBrain::virtualCameras() { return Live(virtualCameras_); }
+
 Camera* Camera::MainIn(World& world) {
+    CameraBrain* brain = world.FindSystem<CameraBrain>();
+    if (!brain) return nullptr;
     Camera* first = nullptr;
-    for (Camera* c : world.FindObjectsOfType<Camera>()) {
-        if (!c->isActiveAndEnabled()) continue;
+    for (Camera* c : brain->cameras()) {
         if (c->gameObject().CompareTag("MainCamera")) return c;
         if (!first) first = c;
     }
@@ -19,7 +45,7 @@ Camera* Camera::main() {
     return w ? MainIn(*w) : nullptr;
 }
 
-void Camera::Awake() { world().System<CameraBrain>(); }
+void Camera::OnEnable() { world().System<CameraBrain>().Track(this); }
 
 void Camera::Describe(TypeBuilder<Camera>& t) {
     t.Field("fieldOfView", &Camera::fieldOfView)
@@ -35,7 +61,7 @@ bool VirtualCamera::isLive() const {
     return brain && brain->liveCamera() == this;
 }
 
-void VirtualCamera::Awake() { world().System<CameraBrain>(); }
+void VirtualCamera::OnEnable() { world().System<CameraBrain>().Track(this); }
 
 void VirtualCamera::Describe(TypeBuilder<VirtualCamera>& t) {
     t.Field("priority", &VirtualCamera::priority).Field("lens", &VirtualCamera::lens);
@@ -57,8 +83,7 @@ void CameraBrain::OnLateFrame(World& world, float deltaSeconds) {
     VirtualCamera* current = live_.Get();
     VirtualCamera* best = nullptr;
     bool currentCandidate = false;
-    for (VirtualCamera* v : world.FindObjectsOfType<VirtualCamera>()) {
-        if (!v->isActiveAndEnabled()) continue;
+    for (VirtualCamera* v : virtualCameras()) {
         if (v == current) currentCandidate = true;
         if (!best || v->priority > best->priority) best = v;
     }

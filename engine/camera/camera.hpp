@@ -29,11 +29,11 @@ public:
     Vec3 up() const { return transform().up(); }
 
     // The first enabled, active Camera tagged "MainCamera" in the current world, else the first
-    // enabled, active one, else nullptr.
+    // enabled, active one (in the order they were enabled), else nullptr. Cheap: no scene walk.
     static Camera* main();
     static Camera* MainIn(World& world);
 
-    void Awake() override;
+    void OnEnable() override;
     static void Describe(TypeBuilder<Camera>& t);
 };
 
@@ -47,7 +47,7 @@ public:
 
     // Live right now (the brain's choice of the last frame).
     bool isLive() const;
-    void Awake() override;
+    void OnEnable() override;
     static void Describe(TypeBuilder<VirtualCamera>& t);
 };
 
@@ -55,9 +55,17 @@ public:
 float CameraBlendEase(float t);
 
 // Chooses the live virtual camera each frame and drives Camera::main() with it. Created by the
-// first Camera or VirtualCamera that wakes (or world.System<CameraBrain>()).
+// first Camera or VirtualCamera that is enabled (or world.System<CameraBrain>()); it keeps the
+// list of enabled cameras so that nothing walks the scene each frame.
 class CameraBrain : public WorldSystem {
 public:
+    // Called from the components' OnEnable; disabled and destroyed ones drop out by themselves.
+    void Track(Camera* camera);
+    void Track(VirtualCamera* camera);
+    // Enabled, active cameras in the order they were enabled.
+    std::vector<Camera*> cameras();
+    std::vector<VirtualCamera*> virtualCameras();
+
     int LateOrder() const override { return 200; }
     void OnLateFrame(World& world, float deltaSeconds) override;
 
@@ -74,6 +82,8 @@ private:
         Quat rotation{1, 0, 0, 0};
         float fieldOfView = 60;
     };
+    std::vector<Ref<Camera>> cameras_;
+    std::vector<Ref<VirtualCamera>> virtualCameras_;
     Ref<VirtualCamera> live_;
     Ref<Camera> driven_;
     float ownFieldOfView_ = 60;  // the driven camera's field of view before the brain took it

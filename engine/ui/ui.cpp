@@ -9,10 +9,21 @@
 namespace floe {
 namespace {
 
+// Enabled canvases of every world, so that hit tests and drawing never walk the whole scene.
+// Destroyed or disabled ones drop out when next read; OnEnable adds them back.
+std::vector<Ref<Canvas>>& CanvasRegistry() {
+    static std::vector<Ref<Canvas>> canvases;
+    return canvases;
+}
+
 // Root canvases (no canvas above them) of the world, in drawing order.
 std::vector<Canvas*> RootCanvases(World& world) {
+    auto& all = CanvasRegistry();
+    std::erase_if(all, [](const Ref<Canvas>& c) { return !c || !c->isActiveAndEnabled(); });
     std::vector<Canvas*> out;
-    for (Canvas* c : world.FindObjectsOfType<Canvas>()) {
+    for (const Ref<Canvas>& ref : all) {
+        Canvas* c = ref.Get();
+        if (&c->world() != &world) continue;
         const Transform* p = c->transform().parent();
         if (p && p->gameObject().GetComponentInParent<Canvas>()) continue;  // drawn with its root
         out.push_back(c);
@@ -184,6 +195,13 @@ void InstallRouter() { Input::SetTouchRouter(&Router()); }
 // Canvas and UIRect
 
 void Canvas::Awake() { InstallRouter(); }
+
+void Canvas::OnEnable() {
+    auto& all = CanvasRegistry();
+    for (const Ref<Canvas>& c : all)
+        if (c.Get() == this) return;
+    all.emplace_back(this);
+}
 
 void Canvas::Describe(TypeBuilder<Canvas>& t) {
     t.Field("referenceResolution", &Canvas::referenceResolution)

@@ -84,6 +84,7 @@ public:
     // Rectangle the children lay out in (safe area or whole screen), screen pixels.
     ScreenRect screenRect() const;
     void Awake() override;
+    void OnEnable() override;
     static void Describe(TypeBuilder<Canvas>& t);
 };
 
@@ -262,7 +263,8 @@ struct UiDrawItem {
     float fontSizePixels = 0;        // Kind::Text: line height on screen
 };
 // Screen-space images and labels of active objects, in drawing order (canvases by sortOrder,
-// then depth-first in hierarchy order; later items on top). Pointers are valid until the next
+// equal ones in the order they were enabled; inside a canvas depth first in hierarchy order;
+// later items on top). Pointers are valid until the next
 // change of the scene.
 void CollectScreenUi(World& world, std::vector<UiDrawItem>& out);
 
