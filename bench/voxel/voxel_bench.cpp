@@ -1,14 +1,14 @@
 // The reference workload of the voxel engine: a 129 x 41 x 129 island, extracted once, then
 // carved by 300 spheres on a spiral over its top. See README.md beside this file.
 
-#include "engine/voxel/voxel.hpp"
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
+
+#include "engine/voxel/voxel.hpp"
 
 namespace {
 
@@ -19,61 +19,70 @@ using Clock = std::chrono::steady_clock;
 constexpr int kCarves = 300;
 
 double Field(double x, double y, double z) {
-  double d = std::max(std::hypot((x - 64) / 56, (z - 64) / 56) * 56 - 56 + 6 * std::sin(0.11 * x) * std::cos(0.13 * z),
-                      y - (20 + 3 * std::sin(0.07 * x + 0.05 * z)));
-  d = std::max(d, 2 - y);
-  return std::clamp(d, -8.0, 8.0);
+    double d = std::max(std::hypot((x - 64) / 56, (z - 64) / 56) * 56 - 56 +
+                            6 * std::sin(0.11 * x) * std::cos(0.13 * z),
+                        y - (20 + 3 * std::sin(0.07 * x + 0.05 * z)));
+    d = std::max(d, 2 - y);
+    return std::clamp(d, -8.0, 8.0);
 }
 
 // The grid with its field filled and meshes built, made once.
 const VoxelGrid& InitialGrid() {
-  static const VoxelGrid grid = [] {
-    VoxelGrid g({129, 41, 129});
-    g.FillFromDistance([](glm::vec3 p) { return Field(p.x, p.y, p.z); });
-    g.RebuildAllMeshes();
-    return g;
-  }();
-  return grid;
+    static const VoxelGrid grid = [] {
+        VoxelGrid g({129, 41, 129});
+        g.FillFromDistance([](glm::vec3 p) { return Field(p.x, p.y, p.z); });
+        g.RebuildAllMeshes();
+        return g;
+    }();
+    return grid;
 }
 
 VoxelCarve CarveNumber(int k) {
-  double a = 0.35 * k, r = 4 + 0.16 * k;
-  VoxelCarve carve;
-  carve.centre = glm::vec3(float(64 + r * std::cos(a)), 20.0f, float(64 + r * std::sin(a)));
-  carve.radius = 6;
-  return carve;
+    double a = 0.35 * k, r = 4 + 0.16 * k;
+    VoxelCarve carve;
+    carve.centre = glm::vec3(float(64 + r * std::cos(a)), 20.0f, float(64 + r * std::sin(a)));
+    carve.radius = 6;
+    return carve;
 }
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  std::size_t i = std::min(values.size() - 1, std::size_t(fraction * double(values.size() - 1) + 0.5));
-  return values[i];
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    std::size_t i =
+        std::min(values.size() - 1, std::size_t(fraction * double(values.size() - 1) + 0.5));
+    return values[i];
 }
 
 void SetGridCounters(benchmark::State& state, const VoxelGrid& grid) {
-  std::size_t triangles = grid.TriangleIndexCount() / 3;
-  state.counters["triangles"] = double(triangles);
-  state.counters["bytes_per_sample"] = double(grid.FieldBytes()) / double(grid.SampleCount());
-  state.counters["mesh_bytes_per_triangle"] = triangles ? double(grid.MeshBytes()) / double(triangles) : 0.0;
+    std::size_t triangles = grid.TriangleIndexCount() / 3;
+    state.counters["triangles"] = double(triangles);
+    state.counters["bytes_per_sample"] = double(grid.FieldBytes()) / double(grid.SampleCount());
+    state.counters["mesh_bytes_per_triangle"] =
+        triangles ? double(grid.MeshBytes()) / double(triangles) : 0.0;
 }
 
 void ExtractAll(benchmark::State& state, int threads) {
-  VoxelGrid grid = InitialGrid();
-  for (auto _ : state) {
-    grid.RebuildAllMeshes(threads);
-    benchmark::DoNotOptimize(grid.Pieces().data());
-  }
-  SetGridCounters(state, grid);
-  state.counters["pieces"] = double(grid.Pieces().size());
+    VoxelGrid grid = InitialGrid();
+    for (auto _ : state) {
+        grid.RebuildAllMeshes(threads);
+        benchmark::DoNotOptimize(grid.Pieces().data());
+    }
+    SetGridCounters(state, grid);
+    state.counters["pieces"] = double(grid.Pieces().size());
 }
 
-void VoxelInitialExtract(benchmark::State& state) { ExtractAll(state, 1); }
+void VoxelInitialExtract(benchmark::State& state) {
+    ExtractAll(state, 1);
+}
 BENCHMARK(VoxelInitialExtract)->Unit(benchmark::kMillisecond);
 
-void VoxelInitialExtractThreads(benchmark::State& state) { ExtractAll(state, int(state.range(0))); }
+void VoxelInitialExtractThreads(benchmark::State& state) {
+    ExtractAll(state, int(state.range(0)));
+}
 BENCHMARK(VoxelInitialExtractThreads)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // Mean seconds of one carve + re-mesh, measured by VoxelCarveRemesh (0 until it has run).
@@ -81,45 +90,46 @@ double g_carveMeanSeconds = 0;
 
 // The whole workload on a fresh copy of the grid: per-carve times, their total, chunks rebuilt.
 struct CarvePass {
-  std::vector<double> perCarve;
-  double total = 0;
-  long rebuilt = 0;
-  VoxelGrid grid;
+    std::vector<double> perCarve;
+    double total = 0;
+    long rebuilt = 0;
+    VoxelGrid grid;
 };
 void RunCarvePass(CarvePass& pass) {
-  pass.grid = InitialGrid();
-  pass.total = 0;
-  for (int k = 0; k < kCarves; ++k) {
-    VoxelCarve carve = CarveNumber(k);
-    auto start = Clock::now();
-    floe::VoxelCarveResult result = pass.grid.Carve(carve);
-    auto end = Clock::now();
-    benchmark::DoNotOptimize(result);
-    pass.rebuilt += result.chunksRebuilt;
-    pass.perCarve.push_back(Seconds(start, end));
-    pass.total += pass.perCarve.back();
-  }
+    pass.grid = InitialGrid();
+    pass.total = 0;
+    for (int k = 0; k < kCarves; ++k) {
+        VoxelCarve carve = CarveNumber(k);
+        auto start = Clock::now();
+        floe::VoxelCarveResult result = pass.grid.Carve(carve);
+        auto end = Clock::now();
+        benchmark::DoNotOptimize(result);
+        pass.rebuilt += result.chunksRebuilt;
+        pass.perCarve.push_back(Seconds(start, end));
+        pass.total += pass.perCarve.back();
+    }
 }
 
 // One iteration is the whole workload: 300 carves, each with its re-mesh.
 void VoxelCarveRemesh(benchmark::State& state) {
-  CarvePass pass;
-  for (auto _ : state) {
-    RunCarvePass(pass);
-    state.SetIterationTime(pass.total);
-  }
-  const std::vector<double>& perCarve = pass.perCarve;
-  const long rebuilt = pass.rebuilt;
-  const VoxelGrid& grid = pass.grid;
-  SetGridCounters(state, grid);
-  double mean = 0;
-  for (double s : perCarve) mean += s;
-  mean /= double(std::max<std::size_t>(perCarve.size(), 1));
-  g_carveMeanSeconds = mean;
-  state.counters["mean_ms"] = mean * 1e3;
-  state.counters["median_ms"] = Percentile(perCarve, 0.5) * 1e3;
-  state.counters["p95_ms"] = Percentile(perCarve, 0.95) * 1e3;
-  state.counters["chunks_per_carve"] = double(rebuilt) / double(std::max<std::size_t>(perCarve.size(), 1));
+    CarvePass pass;
+    for (auto _ : state) {
+        RunCarvePass(pass);
+        state.SetIterationTime(pass.total);
+    }
+    const std::vector<double>& perCarve = pass.perCarve;
+    const long rebuilt = pass.rebuilt;
+    const VoxelGrid& grid = pass.grid;
+    SetGridCounters(state, grid);
+    double mean = 0;
+    for (double s : perCarve) mean += s;
+    mean /= double(std::max<std::size_t>(perCarve.size(), 1));
+    g_carveMeanSeconds = mean;
+    state.counters["mean_ms"] = mean * 1e3;
+    state.counters["median_ms"] = Percentile(perCarve, 0.5) * 1e3;
+    state.counters["p95_ms"] = Percentile(perCarve, 0.95) * 1e3;
+    state.counters["chunks_per_carve"] =
+        double(rebuilt) / double(std::max<std::size_t>(perCarve.size(), 1));
 }
 BENCHMARK(VoxelCarveRemesh)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -128,34 +138,34 @@ BENCHMARK(VoxelCarveRemesh)->UseManualTime()->Unit(benchmark::kMillisecond);
 // 300th. The ratio divides its mean by VoxelCarveRemesh's mean from the same run (or, when that
 // benchmark was filtered out, by one pass of it run here).
 void VoxelNaiveReextract(benchmark::State& state) {
-  VoxelGrid naive = InitialGrid();
-  double naiveTotal = 0;
-  long carves = 0;
-  int k = 0;
-  for (auto _ : state) {
-    if (k == kCarves) {
-      naive = InitialGrid();
-      k = 0;
+    VoxelGrid naive = InitialGrid();
+    double naiveTotal = 0;
+    long carves = 0;
+    int k = 0;
+    for (auto _ : state) {
+        if (k == kCarves) {
+            naive = InitialGrid();
+            k = 0;
+        }
+        VoxelCarve carve = CarveNumber(k++);
+        auto start = Clock::now();
+        naive.CarveSamplesOnly(carve);
+        naive.RebuildAllMeshes();
+        auto end = Clock::now();
+        benchmark::DoNotOptimize(naive.Pieces().data());
+        state.SetIterationTime(Seconds(start, end));
+        naiveTotal += Seconds(start, end);
+        ++carves;
     }
-    VoxelCarve carve = CarveNumber(k++);
-    auto start = Clock::now();
-    naive.CarveSamplesOnly(carve);
-    naive.RebuildAllMeshes();
-    auto end = Clock::now();
-    benchmark::DoNotOptimize(naive.Pieces().data());
-    state.SetIterationTime(Seconds(start, end));
-    naiveTotal += Seconds(start, end);
-    ++carves;
-  }
-  SetGridCounters(state, naive);
-  if (g_carveMeanSeconds <= 0) {
-    CarvePass pass;
-    RunCarvePass(pass);
-    g_carveMeanSeconds = pass.total / kCarves;
-  }
-  double naiveMean = naiveTotal / double(std::max(carves, 1L));
-  state.counters["naive_ms"] = naiveMean * 1e3;
-  state.counters["speedup_vs_naive"] = naiveMean / g_carveMeanSeconds;
+    SetGridCounters(state, naive);
+    if (g_carveMeanSeconds <= 0) {
+        CarvePass pass;
+        RunCarvePass(pass);
+        g_carveMeanSeconds = pass.total / kCarves;
+    }
+    double naiveMean = naiveTotal / double(std::max(carves, 1L));
+    state.counters["naive_ms"] = naiveMean * 1e3;
+    state.counters["speedup_vs_naive"] = naiveMean / g_carveMeanSeconds;
 }
 BENCHMARK(VoxelNaiveReextract)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,9 @@
 #pragma once
 // Chunk extraction internals shared by the grid and its carve.
 
-#include "engine/voxel/voxel.hpp"
-
 #include <cstdint>
+
+#include "engine/voxel/voxel.hpp"
 
 namespace floe::voxel_detail {
 
@@ -13,10 +13,10 @@ inline constexpr int kRingSamples = kVoxelChunkCells + 3;   // plus one on each 
 // Which samples of a chunk are inside snow: bit x of rows[z][y] is set when sample
 // (origin.x + x, origin.y + y, origin.z + z) is negative.
 struct ChunkSigns {
-  glm::ivec3 origin{0};  // first sample of the chunk
-  glm::ivec3 cells{0};   // cells per axis (kVoxelChunkCells, fewer at the grid's far faces)
-  std::uint32_t rows[kChunkSamples][kChunkSamples];
-  bool mixed = false;    // some cell has corners both inside and outside
+    glm::ivec3 origin{0};  // first sample of the chunk
+    glm::ivec3 cells{0};   // cells per axis (kVoxelChunkCells, fewer at the grid's far faces)
+    std::uint32_t rows[kChunkSamples][kChunkSamples];
+    bool mixed = false;  // some cell has corners both inside and outside
 };
 
 void BuildChunkSigns(const VoxelGrid& grid, glm::ivec3 chunk, ChunkSigns& signs);
@@ -25,7 +25,7 @@ void BuildChunkSigns(const VoxelGrid& grid, glm::ivec3 chunk, ChunkSigns& signs)
 // the surface and their six neighbours (the gradient). Bit x + 1 of rows[z + 1][y + 1] stands
 // for chunk sample (x, y, z), so the ring around the chunk fits.
 struct ChunkReach {
-  std::uint32_t rows[kRingSamples][kRingSamples];
+    std::uint32_t rows[kRingSamples][kRingSamples];
 };
 void BuildChunkReach(const ChunkSigns& signs, ChunkReach& reach);
 

@@ -22,14 +22,14 @@ namespace floe::voxel_detail {
 inline constexpr int kMaxCaseTriangles = 12;
 
 struct CubeCase {
-  std::uint8_t triangleCount = 0;
-  std::uint16_t edgeMask = 0;  // bit e set: edge e carries a vertex
-  std::uint8_t edges[kMaxCaseTriangles * 3] = {};  // three cube edges per triangle
+    std::uint8_t triangleCount = 0;
+    std::uint16_t edgeMask = 0;                      // bit e set: edge e carries a vertex
+    std::uint8_t edges[kMaxCaseTriangles * 3] = {};  // three cube edges per triangle
 };
 
 struct CubeTables {
-  CubeCase cases[256];
-  std::uint8_t edgeCorner[12][2];  // low and high corner of each edge
+    CubeCase cases[256];
+    std::uint8_t edgeCorner[12][2];  // low and high corner of each edge
 };
 
 // The tables; built on first use (thread-safe), then read-only.
