@@ -3,11 +3,16 @@
 // demo scene's draw list.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+
+#include <glm/ext/matrix_transform.hpp>
 
 #include "engine/platform/platform.hpp"
 #include "engine/render/demo/demo_scene.hpp"
 #include "engine/render/render.hpp"
+#include "engine/voxel/voxel.hpp"
 
 #if defined(FLOE_GL)
 #include <GLES3/gl3.h>
@@ -134,6 +139,51 @@ void BM_GlFrameWithOneChangedMesh(benchmark::State& state) {
   Report(state, gl.renderer.Stats());
 }
 BENCHMARK(BM_GlFrameWithOneChangedMesh)->Unit(benchmark::kMillisecond);
+
+// A voxel island carved every frame: only the rebuilt pieces go to the GPU again.
+void BM_GlVoxelCarveFrame(benchmark::State& state) {
+  GlContext& gl = GlContext::Get();
+  if (!gl.ok) return state.SkipWithError("no GL context");
+  VoxelGrid grid({96, 40, 96});
+  grid.FillFromDistance([](glm::vec3 p) {
+    const glm::vec2 d = glm::vec2(p.x - 48.0f, p.z - 48.0f);
+    return std::max(glm::length(d) - 40.0f, std::abs(p.y - 20.0f) - 8.0f);
+  });
+  grid.RebuildAllMeshes();
+  // Arg 1: one mesh per chunk; arg 4: the default regions of 4 x 2 x 4 chunks.
+  VoxelMeshCache cache(state.range(0) == 1 ? glm::ivec3(1) : glm::ivec3(4, 2, 4));
+  demo::DemoScene scene;
+  DrawList list;
+  const glm::mat4 gridToWorld = glm::scale(glm::translate(glm::mat4(1.0f), {-4.8f, -2.0f, -4.8f}), glm::vec3(0.1f));
+  auto fill = [&] {
+    scene.Fill(list, {1080, 1920}, 0.0f);
+    list.meshes.clear();
+    cache.Append(grid, gridToWorld, {0.95f, 0.97f, 1.0f, 1.0f}, MeshDefaultFlags, list);
+  };
+  fill();
+  gl.Frame(list);
+  int64_t uploaded = 0, uploads = 0, carves = 0;
+  float angle = 0.0f;
+  for (auto _ : state) {
+    VoxelCarve carve;
+    carve.centre = {48.0f + 25.0f * std::cos(angle), 28.0f, 48.0f + 25.0f * std::sin(angle)};
+    carve.radius = 3.0f;
+    carve.depth = 4.0f;
+    angle += 0.15f;
+    grid.Carve(carve);
+    fill();
+    gl.Frame(list);
+    uploaded += gl.renderer.Stats().meshBytesUploaded;
+    uploads += gl.renderer.Stats().meshUploads;
+    ++carves;
+  }
+  Report(state, gl.renderer.Stats());
+  state.counters["uploadBytesPerCarve"] = static_cast<double>(uploaded) / static_cast<double>(std::max<int64_t>(carves, 1));
+  state.counters["piecesPerCarve"] = static_cast<double>(uploads) / static_cast<double>(std::max<int64_t>(carves, 1));
+  state.counters["pieces"] = static_cast<double>(grid.Pieces().size());
+  state.counters["allPiecesBytes"] = static_cast<double>(grid.MeshBytes());
+}
+BENCHMARK(BM_GlVoxelCarveFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

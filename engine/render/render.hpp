@@ -471,23 +471,36 @@ class SceneDrawBuilder {
 // once those services build; link it where they are used.
 void AddCameraAndUiExtensions(SceneDrawBuilder& builder);
 
-// Voxel surfaces: converts a grid's mesh pieces (grid units) into meshes placed by
-// `gridToWorld`, re-converting only pieces whose version changed. Lives in floe_render_voxel.
+// Voxel surfaces: merges a grid's mesh pieces (grid units) into region meshes placed by
+// `gridToWorld`. One region holds `regionChunks` chunks, so an island costs a few draw calls
+// instead of one per chunk; a carve rebuilds and re-uploads only the regions whose pieces
+// changed. Lives in floe_render_voxel.
 class VoxelMeshCache {
  public:
-  // Appends one instance per piece of the grid. `flags` as in MeshInstance.
+  explicit VoxelMeshCache(glm::ivec3 regionChunks = {4, 2, 4});
+  // Appends one instance per region that has triangles. `flags` as in MeshInstance.
   void Append(const VoxelGrid& grid, const glm::mat4& gridToWorld, glm::vec4 colour, uint32_t flags, DrawList& list);
-  size_t PieceCount() const { return pieces_.size(); }
+  size_t RegionCount() const { return regions_.size(); }
+  // Regions rebuilt by the last Append.
+  int RegionsRebuilt() const { return regionsRebuilt_; }
 
  private:
-  struct Piece {
+  struct Source {
     glm::ivec3 chunk;
-    uint64_t sourceVersion = 0;
+    uint64_t version;
+    bool operator==(const Source&) const = default;
+  };
+  struct Region {
+    glm::ivec3 key{0};
+    std::vector<Source> sources;  // the pieces merged into `mesh`, sorted
     MeshId id = 0;
+    uint64_t version = 0;
     Mesh mesh;
     bool seen = false;
   };
-  std::vector<Piece> pieces_;
+  glm::ivec3 regionChunks_;
+  std::vector<Region> regions_;
+  int regionsRebuilt_ = 0;
 };
 // One voxel piece as a render mesh (indices widened, uv = 0).
 Mesh MeshFromVoxelPiece(const VoxelMeshPiece& piece);

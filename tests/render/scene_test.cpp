@@ -121,35 +121,38 @@ TEST_F(SceneDrawTest, UnknownSpriteWarnsOnceAndDrawsSolid) {
   EXPECT_EQ(warnings, 1);
 }
 
-TEST(VoxelMeshCacheTest, OnlyChangedPiecesGetNewVersions) {
-  VoxelGrid grid({40, 20, 20});
-  grid.FillFromDistance([](glm::vec3 p) { return glm::length(p - glm::vec3(20, 10, 10)) - 8.0f; });
+TEST(VoxelMeshCacheTest, RegionsMergePiecesAndOnlyTouchedRegionsRebuild) {
+  VoxelGrid grid({64, 20, 64});
+  grid.FillFromDistance([](glm::vec3 p) { return std::max(glm::length(glm::vec2(p.x - 32, p.z - 32)) - 28.0f, std::abs(p.y - 10) - 5.0f); });
   grid.RebuildAllMeshes();
-  ASSERT_GT(grid.Pieces().size(), 1u);
-  VoxelMeshCache cache;
+  ASSERT_GT(grid.Pieces().size(), 4u);
+  VoxelMeshCache cache({2, 2, 2});
   DrawList list;
   cache.Append(grid, glm::mat4(1.0f), glm::vec4(1.0f), MeshDefaultFlags, list);
-  ASSERT_EQ(list.meshes.size(), grid.Pieces().size());
-  std::map<MeshId, uint64_t> before;
+  EXPECT_LT(list.meshes.size(), grid.Pieces().size());
+  EXPECT_EQ(list.meshes.size(), cache.RegionCount());
   size_t triangles = 0;
-  for (const MeshInstance& m : list.meshes) {
-    before[m.meshId] = m.meshVersion;
-    triangles += m.mesh->TriangleCount();
-  }
-  EXPECT_EQ(triangles * 3, grid.TriangleIndexCount());
+  for (const MeshInstance& m : list.meshes) triangles += m.mesh->TriangleCount();
+  EXPECT_EQ(triangles * 3, grid.TriangleIndexCount()) << "every piece's triangles, once";
+  std::map<MeshId, uint64_t> before;
+  for (const MeshInstance& m : list.meshes) before[m.meshId] = m.meshVersion;
+
+  list.Clear();
+  cache.Append(grid, glm::mat4(1.0f), glm::vec4(1.0f), MeshDefaultFlags, list);
+  EXPECT_EQ(cache.RegionsRebuilt(), 0) << "nothing changed";
 
   VoxelCarve carve;
-  carve.centre = {12.5f, 10.0f, 10.0f};
+  carve.centre = {10.0f, 15.0f, 32.0f};
   carve.radius = 2.0f;
-  const VoxelCarveResult result = grid.Carve(carve);
-  ASSERT_TRUE(result.changed);
+  ASSERT_TRUE(grid.Carve(carve).changed);
   list.Clear();
   cache.Append(grid, glm::mat4(1.0f), glm::vec4(1.0f), MeshDefaultFlags, list);
   int changed = 0;
   for (const MeshInstance& m : list.meshes)
     if (!before.count(m.meshId) || before[m.meshId] != m.meshVersion) ++changed;
-  EXPECT_EQ(changed, result.chunksRebuilt);
-  EXPECT_LT(changed, static_cast<int>(list.meshes.size()));
+  EXPECT_EQ(changed, cache.RegionsRebuilt());
+  EXPECT_GE(changed, 1);
+  EXPECT_LE(changed, 2) << "a small carve touches one region, two at a border";
 }
 
 }  // namespace
