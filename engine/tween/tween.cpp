@@ -9,9 +9,10 @@ namespace floe {
 // ---------------------------------------------------------------------------------------------
 // Curves
 
-float EaseValue(Ease ease, float t) {
-    if (!(t > 0)) return 0;  // also NaN
-    if (t >= 1) return 1;
+namespace {
+
+// For t strictly inside (0, 1).
+inline float EaseInline(Ease ease, float t) {
     constexpr float kPi = std::numbers::pi_v<float>;
     switch (ease) {
         case Ease::Linear: return t;
@@ -41,6 +42,14 @@ float EaseValue(Ease ease, float t) {
     return t;
 }
 
+}  // namespace
+
+float EaseValue(Ease ease, float t) {
+    if (!(t > 0)) return 0;  // also NaN
+    if (t >= 1) return 1;
+    return EaseInline(ease, t);
+}
+
 float JumpHeight(float t, int hops) {
     if (hops <= 0 || !(t > 0) || t >= 1) return 0;
     float x = t * static_cast<float>(hops);
@@ -62,9 +71,6 @@ namespace {
 // flicker (a 0.2 s punch with vibrato 10 would swing 50 times a second), so shorter punches
 // swing fewer times.
 constexpr float kMaxPunchOscillationsPerSecond = 15;
-
-Vec4 QuatToVec(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
-Quat VecToQuat(const Vec4& v) { return Quat(v.w, v.x, v.y, v.z); }
 
 // Spherical interpolation along the shorter arc (the caller makes dot(a, b) >= 0); t may leave
 // [0, 1] (OutBack) and then continues along the same great circle.
@@ -90,6 +96,8 @@ float Sanitise(float seconds) { return seconds > 0 ? seconds : 0; }  // NaN -> 0
 // ---------------------------------------------------------------------------------------------
 // Storage
 
+static_assert(sizeof(TweenSystem::Kind) == 1);
+
 TweenSystem::TweenSystem() = default;
 TweenSystem::~TweenSystem() = default;
 
@@ -97,22 +105,27 @@ TweenRef TweenSystem::Start(Spec spec) {
     if (!spec.owner || !spec.owner->IsAlive()) return {};
     Record r;
     r.kind = spec.kind;
-    r.owner = spec.owner;
-    r.transform = spec.transform;
-    r.field = spec.field;
+    r.target = spec.transform ? static_cast<void*>(spec.transform) : spec.field;
+    if (!r.target && spec.kind != Kind::FloatAccessor) return {};
     r.alive = spec.owner->LifeToken().get();
     float seconds = Sanitise(spec.seconds);
     r.invSeconds = seconds > 0 ? 1 / seconds : 0;
     r.startTime = spec.madeAtSeconds;
-    r.to = spec.end;
+    r.to = Vec3(spec.end);
     r.a = spec.a;
     r.b = spec.b;
-    if (r.kind == Kind::PunchScale || r.kind == Kind::PunchPosition) {
-        float cap = std::max(1.f, seconds * kMaxPunchOscillationsPerSecond);
-        r.a = std::min(r.a, std::floor(cap));
+    switch (r.kind) {
+        case Kind::PunchScale:
+        case Kind::PunchPosition:
+            r.a = std::min(r.a, std::floor(std::max(1.f, seconds * kMaxPunchOscillationsPerSecond)));
+            break;
+        case Kind::Color: r.b = spec.end.w; break;
+        case Kind::Alpha: r.b = spec.end.x; break;
+        default: break;
     }
     Side s;
     s.id = nextId_++;
+    s.owner = spec.owner;
     s.madeAt = spec.madeAtSeconds;
     s.life = spec.owner->LifeToken();
     s.get = std::move(spec.get);
@@ -163,18 +176,22 @@ void TweenSystem::KillOne(uint64_t id) {
 }
 
 bool TweenSystem::IsTweening(const Object& target) const {
-    for (const Record& r : records_)
-        if (r.owner == &target && r.state != Record::State::Dead && *r.alive) return true;
+    for (size_t i = 0; i < records_.size(); ++i) {
+        const Record& r = records_[i];
+        if (sides_[i].owner == &target && r.state != Record::State::Dead && *r.alive) return true;
+    }
     return false;
 }
 
 int TweenSystem::Kill(const Object& target) {
     int count = 0;
-    for (Record& r : records_)
-        if (r.owner == &target && r.state != Record::State::Dead && *r.alive) {
+    for (size_t i = 0; i < records_.size(); ++i) {
+        Record& r = records_[i];
+        if (sides_[i].owner == &target && r.state != Record::State::Dead && *r.alive) {
             r.state = Record::State::Dead;
             ++count;
         }
+    }
     live_ -= static_cast<size_t>(count);
     dead_ += static_cast<size_t>(count);
     return count;
@@ -183,38 +200,41 @@ int TweenSystem::Kill(const Object& target) {
 // Reads the start value; may call a user getter, so the caller re-reads its record afterwards.
 void TweenSystem::StartValues(size_t index) {
     Record& r = records_[index];
-    Transform* t = r.transform;
+    Transform* t = static_cast<Transform*>(r.target);
     switch (r.kind) {
         case Kind::Move:
-        case Kind::Jump: r.from = Vec4(t->position(), 0); break;
+        case Kind::Jump: r.from = t->position(); break;
         case Kind::MoveLocal:
         case Kind::JumpLocal:
-        case Kind::PunchPosition: r.from = Vec4(t->localPosition(), 0); break;
+        case Kind::PunchPosition: r.from = t->localPosition(); break;
         case Kind::Scale:
-        case Kind::PunchScale: r.from = Vec4(t->localScale(), 0); break;
+        case Kind::PunchScale: r.from = t->localScale(); break;
         case Kind::Rotate:
         case Kind::RotateLocal:
         case Kind::LookAt: {
             Quat from = r.kind == Kind::RotateLocal ? t->localRotation() : t->rotation();
             Quat to;
             if (r.kind == Kind::LookAt) {
-                Vec3 d = Vec3(r.to) - t->position();
+                Vec3 d = r.to - t->position();
                 to = glm::dot(d, d) < 1e-12f ? from : LookRotation(d, kUp);
             } else {
-                to = EulerToQuat(Vec3(r.to));
+                to = EulerToQuat(r.to);
             }
             if (glm::dot(from, to) < 0) to = -to;  // the shorter way round
-            r.from = QuatToVec(from);
-            r.to = QuatToVec(to);
+            r.from = {from.x, from.y, from.z};
+            r.a = from.w;
+            r.to = {to.x, to.y, to.z};
+            r.b = to.w;
             break;
         }
         case Kind::Color: {
-            const Color& c = *static_cast<Color*>(r.field);
-            r.from = {c.r, c.g, c.b, c.a};
+            const Color& c = *static_cast<Color*>(r.target);
+            r.from = {c.r, c.g, c.b};
+            r.a = c.a;
             break;
         }
-        case Kind::Alpha: r.from.w = static_cast<Color*>(r.field)->a; break;
-        case Kind::FloatField: r.from.x = *static_cast<float*>(r.field); break;
+        case Kind::Alpha: r.a = static_cast<Color*>(r.target)->a; break;
+        case Kind::FloatField: r.from.x = *static_cast<float*>(r.target); break;
         case Kind::FloatAccessor: {
             // The getter is user code: it may start tweens and so move `r`.
             const Side& s = sides_[index];
@@ -227,11 +247,81 @@ void TweenSystem::StartValues(size_t index) {
 
 namespace {
 
-inline Vec3 Mix3(const Vec4& a, const Vec4& b, float e) {
-    return {a.x + (b.x - a.x) * e, a.y + (b.y - a.y) * e, a.z + (b.z - a.z) * e};
+inline float Mix(float a, float b, float e) { return a + (b - a) * e; }
+inline Vec3 Mix(const Vec3& a, const Vec3& b, float e) {
+    return {Mix(a.x, b.x, e), Mix(a.y, b.y, e), Mix(a.z, b.z, e)};
 }
 
 }  // namespace
+
+// Applies tween i at linear progress p and completes it when p >= 1. Runs user code (setters,
+// callbacks), so it re-reads its record after each call.
+void TweenSystem::Apply(size_t i, float p) {
+    Record* r = &records_[i];
+    const bool done = p >= 1;
+    const float e = done ? 1 : EaseInline(r->ease, p);
+    Transform* t = static_cast<Transform*>(r->target);
+    switch (r->kind) {
+        case Kind::Move: t->SetPosition(done ? r->to : Mix(r->from, r->to, e)); break;
+        case Kind::MoveLocal: t->SetLocalPosition(done ? r->to : Mix(r->from, r->to, e)); break;
+        case Kind::Jump:
+        case Kind::JumpLocal: {
+            Vec3 v = done ? r->to
+                          : Mix(r->from, r->to, e) + kUp * (r->a * JumpHeight(p, static_cast<int>(r->b)));
+            if (r->kind == Kind::Jump)
+                t->SetPosition(v);
+            else
+                t->SetLocalPosition(v);
+            break;
+        }
+        case Kind::Rotate:
+        case Kind::LookAt:
+        case Kind::RotateLocal: {
+            Quat to(r->b, r->to.x, r->to.y, r->to.z);
+            Quat q = done ? to : Slerp(Quat(r->a, r->from.x, r->from.y, r->from.z), to, e);
+            if (r->kind == Kind::RotateLocal)
+                t->SetLocalRotation(q);
+            else
+                t->SetRotation(q);
+            break;
+        }
+        case Kind::Scale: t->SetLocalScale(done ? r->to : Mix(r->from, r->to, e)); break;
+        case Kind::PunchScale:
+        case Kind::PunchPosition: {
+            Vec3 v = r->from;
+            if (!done) v += r->to * PunchFactor(std::clamp(e, 0.f, 1.f), static_cast<int>(r->a), r->b);
+            if (r->kind == Kind::PunchScale)
+                t->SetLocalScale(v);
+            else
+                t->SetLocalPosition(v);
+            break;
+        }
+        case Kind::Color: {
+            Vec3 rgb = done ? r->to : Mix(r->from, r->to, e);
+            *static_cast<Color*>(r->target) = {rgb.x, rgb.y, rgb.z, done ? r->b : Mix(r->a, r->b, e)};
+            break;
+        }
+        case Kind::Alpha: static_cast<Color*>(r->target)->a = done ? r->b : Mix(r->a, r->b, e); break;
+        case Kind::FloatField:
+            *static_cast<float*>(r->target) = done ? r->to.x : Mix(r->from.x, r->to.x, e);
+            break;
+        case Kind::FloatAccessor: {
+            float v = done ? r->to.x : Mix(r->from.x, r->to.x, e);
+            if (sides_[i].set) sides_[i].set(v);  // user code: `r` may move
+            r = &records_[i];
+            break;
+        }
+    }
+    if (!done || r->state == Record::State::Dead) return;
+    r->state = Record::State::Dead;
+    --live_;
+    ++dead_;
+    if (sides_[i].onComplete) {
+        std::function<void()> callback = std::move(sides_[i].onComplete);
+        sides_[i].onComplete = nullptr;
+        callback();
+    }
+}
 
 void TweenSystem::Step(double nowSeconds) {
     if (nowSeconds > now_) now_ = nowSeconds;
@@ -254,80 +344,26 @@ void TweenSystem::Step(double nowSeconds) {
             r = &records_[i];
             if (r->state == Record::State::Dead || !*r->alive) continue;  // the getter killed it
         }
-        float p = r->invSeconds > 0 ? elapsed * r->invSeconds : 1;
-        const bool done = p >= 1;
-        const float e = done ? 1 : EaseValue(r->ease, p);
-        Transform* t = r->transform;
-        switch (r->kind) {
-            case Kind::Move: t->SetPosition(done ? Vec3(r->to) : Mix3(r->from, r->to, e)); break;
-            case Kind::MoveLocal:
-                t->SetLocalPosition(done ? Vec3(r->to) : Mix3(r->from, r->to, e));
-                break;
-            case Kind::Jump:
-            case Kind::JumpLocal: {
-                Vec3 v = done ? Vec3(r->to)
-                              : Mix3(r->from, r->to, e) +
-                                    kUp * (r->a * JumpHeight(p, static_cast<int>(r->b)));
-                if (r->kind == Kind::Jump)
-                    t->SetPosition(v);
-                else
-                    t->SetLocalPosition(v);
-                break;
+        const float p = r->invSeconds > 0 ? elapsed * r->invSeconds : 1;
+        // Fast path for the plain vector kinds in mid-flight, the bulk of every frame; the
+        // rest (curves, rotations, user setters, completion) is out of line.
+        if (p < 1 && r->ease == Ease::OutQuad) {
+            const float e = p * (2 - p);
+            Transform* t = static_cast<Transform*>(r->target);
+            if (r->kind == Kind::Move) {
+                t->SetPosition(Mix(r->from, r->to, e));
+                continue;
             }
-            case Kind::Rotate:
-            case Kind::LookAt:
-            case Kind::RotateLocal: {
-                Quat q = done ? VecToQuat(r->to) : Slerp(VecToQuat(r->from), VecToQuat(r->to), e);
-                if (r->kind == Kind::RotateLocal)
-                    t->SetLocalRotation(q);
-                else
-                    t->SetRotation(q);
-                break;
+            if (r->kind == Kind::MoveLocal) {
+                t->SetLocalPosition(Mix(r->from, r->to, e));
+                continue;
             }
-            case Kind::Scale: t->SetLocalScale(done ? Vec3(r->to) : Mix3(r->from, r->to, e)); break;
-            case Kind::PunchScale:
-            case Kind::PunchPosition: {
-                Vec3 v = Vec3(r->from);
-                if (!done)
-                    v += Vec3(r->to) *
-                         PunchFactor(std::clamp(e, 0.f, 1.f), static_cast<int>(r->a), r->b);
-                if (r->kind == Kind::PunchScale)
-                    t->SetLocalScale(v);
-                else
-                    t->SetLocalPosition(v);
-                break;
-            }
-            case Kind::Color: {
-                Color& c = *static_cast<Color*>(r->field);
-                if (done)
-                    c = {r->to.x, r->to.y, r->to.z, r->to.w};
-                else
-                    c = {r->from.x + (r->to.x - r->from.x) * e, r->from.y + (r->to.y - r->from.y) * e,
-                         r->from.z + (r->to.z - r->from.z) * e, r->from.w + (r->to.w - r->from.w) * e};
-                break;
-            }
-            case Kind::Alpha:
-                static_cast<Color*>(r->field)->a = done ? r->to.x : r->from.w + (r->to.x - r->from.w) * e;
-                break;
-            case Kind::FloatField:
-                *static_cast<float*>(r->field) = done ? r->to.x : r->from.x + (r->to.x - r->from.x) * e;
-                break;
-            case Kind::FloatAccessor: {
-                float v = done ? r->to.x : r->from.x + (r->to.x - r->from.x) * e;
-                if (sides_[i].set) sides_[i].set(v);  // user code: `r` may move
-                r = &records_[i];
-                break;
+            if (r->kind == Kind::Scale) {
+                t->SetLocalScale(Mix(r->from, r->to, e));
+                continue;
             }
         }
-        if (!done || r->state == Record::State::Dead) continue;
-        r->state = Record::State::Dead;
-        --live_;
-        ++dead_;
-        if (sides_[i].onComplete) {
-            std::function<void()> callback = std::move(sides_[i].onComplete);
-            sides_[i].onComplete = nullptr;
-            callback();
-        }
+        Apply(i, p);
     }
     --depth_;
     if (depth_ == 0 && dead_ > 0) Compact();

@@ -197,8 +197,8 @@ public:
     void KillOne(uint64_t id);
 
 private:
-    // Hot record: everything the per-frame update reads, plain data only.
-    struct Record {
+    // Hot record: everything the per-frame update reads, plain data in one cache line.
+    struct alignas(64) Record {
         enum class State : uint8_t { Waiting, Running, Dead };
         double startTime = 0;  // game time the tween starts (made + delay)
         float invSeconds = 0;  // 1 / duration; 0 = completes as soon as it starts
@@ -206,11 +206,11 @@ private:
         Ease ease = kDefaultEase;
         State state = State::Waiting;
         const bool* alive = nullptr;  // target's life token (owned by the side entry)
-        const Object* owner = nullptr;
-        Transform* transform = nullptr;
-        void* field = nullptr;
-        Vec4 from{0};
-        Vec4 to{0};
+        void* target = nullptr;       // the Transform, or the Color / float inside the owner
+        Vec3 from{0};
+        Vec3 to{0};
+        // Kind parameters: jump power and hops, punch vibrato and elasticity, the w of
+        // rotations (from, to), the alpha of colours (from, to).
         float a = 0;
         float b = 0;
     };
@@ -218,6 +218,7 @@ private:
     // here stays in place while it starts new tweens.
     struct Side {
         uint64_t id = 0;
+        const Object* owner = nullptr;
         double madeAt = 0;
         std::shared_ptr<bool> life;
         std::function<void()> onComplete;
@@ -227,6 +228,7 @@ private:
 
     long Find(uint64_t id) const;
     void StartValues(size_t index);
+    [[gnu::noinline]] void Apply(size_t index, float progress);
     void Compact();
 
     std::vector<Record> records_;
