@@ -18,8 +18,8 @@ public:
 
     // Sets the type and shows its look (child _materialType - 1 of meshes); other looks untouched.
     void SetUpMaterialItem(GameController::MaterialTypes _materialType);
-    // Moves the box into the player's cargo; does nothing once picked up, and leaves the box lying
-    // (with the cargo alert) when the cargo is full.
+    // Moves the box into the player's cargo and reports tutorial step 4; does nothing once picked
+    // up, and leaves the box lying (the cargo shows its alert) when the cargo is full.
     void GoToCargo();
     // Distance culling: meshes shown within 40 units of the player (inclusive), hidden beyond.
     void Update() override;

@@ -4,14 +4,14 @@
 
 namespace floe {
 
-class Image;
+class UIImage;
 class Text;
 
 class PriceBox : public Component {
 public:
     FLOE_COMPONENT(PriceBox)
 
-    Ref<Image> iconImg;
+    Ref<UIImage> iconImg;
     Ref<Text> priceTxt;
 
     // Shows `sprite` as the icon and `price` as a plain decimal number.

@@ -1,0 +1,147 @@
+#include "game/economy/Construction.hpp"
+
+#include <algorithm>
+#include <glm/geometric.hpp>
+
+#include "engine/physics/physics.hpp"
+#include "engine/tween/tween.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/core/GameController.hpp"
+#include "game/core/GameManager.hpp"
+#include "game/core/SaveSystemManager.hpp"
+#include "game/economy/EconomyCommon.hpp"
+#include "game/economy/MoneyItem.hpp"
+#include "game/player/PlayerController.hpp"
+#include "game/travel/BaseController.hpp"
+#include "game/travel/Port.hpp"
+
+namespace floe {
+
+namespace {
+constexpr int kMaxCoinsPerTransfer = 5;
+constexpr float kNearBuildingDistance = 4.f;
+constexpr float kStepAsideDistance = 3.f;
+}  // namespace
+
+void Construction::Describe(TypeBuilder<Construction>& t) {
+    t.Field("builtObject", &Construction::builtObject)
+        .Field("unhideObjectsListAfterBuilt", &Construction::unhideObjectsListAfterBuilt)
+        .Field("priceBox", &Construction::priceBox)
+        .Field("itemsNeedsTxt", &Construction::itemsNeedsTxt)
+        .Field("itemReceivePoint", &Construction::itemReceivePoint)
+        .Field("constructionPrice", &Construction::constructionPrice)
+        .Field("constructionHaveItems", &Construction::constructionHaveItems)
+        .Field("isExchangeBuilding", &Construction::isExchangeBuilding)
+        .Field("isUpgradingBuilding", &Construction::isUpgradingBuilding)
+        .Field("checkOnFinishCoroutine", &Construction::checkOnFinishCoroutine);
+    t.Method("CheckSaves", &Construction::CheckSaves)
+        .Method("AddMoneyToConstruction", &Construction::AddMoneyToConstruction)
+        .Method("ScaleUpPriceBox", &Construction::ScaleUpPriceBox)
+        .Method("ScaleDownPriceBox", &Construction::ScaleDownPriceBox);
+}
+
+std::string Construction::SaveKey() const {
+    Transform* parent = transform().parent();
+    return (parent ? parent->gameObject().name() : std::string()) + "constructionHaveItems";
+}
+
+void Construction::Start() {
+    CheckSaves();
+    CheckOnFinishConstruction();
+    UpdateItemsNeedsText();
+}
+
+void Construction::CheckSaves() { constructionHaveItems = SaveSystemManager::LoadField(SaveKey(), constructionHaveItems); }
+
+void Construction::AddMoneyToConstruction(int value) {
+    if (constructionHaveItems >= constructionPrice) return;
+    PlayerController* player = PlayerController::instance.Get();
+    if (!player) return;
+    // 64-bit sums: a saved amount near the int limit must not wrap.
+    long long amount = std::max(value, 0);
+    long long remaining = static_cast<long long>(constructionPrice) - constructionHaveItems;
+    if (amount > remaining) amount = remaining;
+    int paid = static_cast<int>(amount);
+
+    player->UpdateMoneyCount(-paid);
+
+    GameController* game = GameController::instance.Get();
+    GameManager* tuning = GameManager::instance.Get();
+    int coins = std::min(paid, kMaxCoinsPerTransfer);
+    if (game && tuning && itemReceivePoint) {
+        float flightSeconds = tuning->materialBoxTransferTime;
+        float power = tuning->materialTransferJumpPower;
+        for (int i = 0; i < coins; ++i) {
+            GameObject* coin = Instantiate(game->moneyPrefab);
+            if (!coin) break;
+            RemovePhysics(*coin);
+            if (MoneyItem* money = coin->GetComponent<MoneyItem>()) money->pickedUp = true;
+            coin->transform().SetPosition(player->transform().position());
+            Tween::Jump(coin->transform(), itemReceivePoint->position(), Random::Range(power / 1.2f, power * 1.2f),
+                        tuning->materialTransferJumpCount, flightSeconds);
+            world().Destroy(coin, flightSeconds + 0.1f);
+        }
+    }
+
+    constructionHaveItems += paid;
+    SaveSystemManager::SaveField(SaveKey(), constructionHaveItems);
+    UpdateItemsNeedsText();
+
+    if (checkOnFinishCoroutine) StopRoutine(checkOnFinishCoroutine);
+    checkOnFinishCoroutine = StartRoutine(CheckOnFinishRoutine());
+}
+
+Routine Construction::CheckOnFinishRoutine() {
+    float flightSeconds = GameManager::instance ? GameManager::instance->materialBoxTransferTime : 0.f;
+    co_await WaitForSeconds(flightSeconds * 0.6f);
+    CheckOnFinishConstruction();
+}
+
+void Construction::CheckOnFinishConstruction() {
+    if (constructionHaveItems < constructionPrice) return;
+    if (builtObject) {
+        builtObject->SetActive(true);
+        PunchScale(builtObject->transform(), 0.3f, 0.5f);
+    }
+    if (isExchangeBuilding) {
+        ReportTutorialStep(1);
+        if (BaseController::instance && BaseController::instance->port)
+            if (Collider* trigger = BaseController::instance->port->GetComponent<Collider>()) trigger->SetEnabled(true);
+    }
+    if (isUpgradingBuilding) ReportTutorialStep(7);
+    gameObject().SetActive(false);
+    for (const Ref<GameObject>& object : unhideObjectsListAfterBuilt)
+        if (object) object->SetActive(true);
+    // A player standing where the building appeared is set down in front of it.
+    PlayerController* player = PlayerController::instance.Get();
+    if (player && builtObject) {
+        Transform& built = builtObject->transform();
+        Vec3 playerPos = player->transform().position();
+        if (glm::distance(playerPos, built.position()) < kNearBuildingDistance) {
+            Vec3 target = built.position() + kStepAsideDistance * built.forward();
+            player->transform().SetPosition({target.x, playerPos.y, target.z});
+        }
+    }
+}
+
+void Construction::UpdateItemsNeedsText() {
+    Text* label = itemsNeedsTxt.Get();
+    if (!label) return;
+    long long needed = static_cast<long long>(constructionPrice) - constructionHaveItems;
+    label->text = std::to_string(needed);
+    if (!Tween::IsTweening(label->transform())) PunchScale(label->transform(), 0.25f, 0.25f);
+}
+
+void Construction::ScaleUpPriceBox() {
+    if (!priceBox) return;
+    if (Tween::IsTweening(*priceBox)) Tween::Kill(*priceBox);
+    Tween::Scale(*priceBox, {1.2f, 1.2f, 1.2f}, 0.25f);
+}
+
+void Construction::ScaleDownPriceBox() {
+    if (!priceBox) return;
+    if (Tween::IsTweening(*priceBox)) Tween::Kill(*priceBox);
+    Tween::Scale(*priceBox, {1, 1, 1}, 0.25f);
+}
+
+}  // namespace floe

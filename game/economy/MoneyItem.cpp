@@ -1,0 +1,63 @@
+#include "game/economy/MoneyItem.hpp"
+
+#include "engine/fx/fx.hpp"
+#include "engine/tween/tween.hpp"
+#include "game/core/GameController.hpp"
+#include "game/core/SaveSystemManager.hpp"
+#include "game/economy/EconomyCommon.hpp"
+#include "game/player/PlayerController.hpp"
+
+namespace floe {
+
+namespace {
+constexpr float kFlightSeconds = 0.5f;
+constexpr float kSplashHeight = 0.3f;
+constexpr float kSplashSeconds = 1.f;
+}  // namespace
+
+void MoneyItem::Describe(TypeBuilder<MoneyItem>& t) {
+    t.Field("hideOnPickUp", &MoneyItem::hideOnPickUp)
+        .Field("pickedUp", &MoneyItem::pickedUp)
+        .Field("siblingIndex", &MoneyItem::siblingIndex);
+    t.Method("GoToPlayer", &MoneyItem::GoToPlayer).Method("HideOnPickUpFunc", &MoneyItem::HideOnPickUpFunc);
+}
+
+std::string MoneyItem::PickStatusKey(int _siblingIndex) { return "MoneyBoxPickStatus" + std::to_string(_siblingIndex); }
+
+void MoneyItem::Start() {
+    if (!hideOnPickUp) return;
+    siblingIndex = transform().GetSiblingIndex();
+    if (SaveSystemManager::LoadField(PickStatusKey(siblingIndex), 0) == 1) gameObject().SetActive(false);
+}
+
+void MoneyItem::GoToPlayer() {
+    if (pickedUp) return;
+    PlayerController* player = PlayerController::instance.Get();
+    if (!player) return;
+    pickedUp = true;
+    RemovePhysics(gameObject());
+    player->UpdateMoneyCount(1);
+    if (hideOnPickUp) {
+        SaveSystemManager::SaveField(PickStatusKey(siblingIndex), 1);
+        Invoke(&MoneyItem::HideOnPickUpFunc, kFlightSeconds);
+    } else {
+        transform().SetParent(nullptr, true);
+        world().Destroy(&gameObject(), kFlightSeconds);
+    }
+    transform().SetParent(&player->transform(), true);
+    Tween::JumpLocal(transform(), {0, 0, 0}, 1.f, 1, kFlightSeconds);
+    GameController* game = GameController::instance.Get();
+    if (game && game->moneyPickUpWaterParticle) {
+        Vec3 at = transform().position();
+        if (GameObject* splash = Instantiate(game->moneyPickUpWaterParticle, {at.x, kSplashHeight, at.z}, Quat{1, 0, 0, 0}))
+            world().Destroy(splash, kSplashSeconds);
+    }
+    if (player->materialPickUpOnShipParticle) player->materialPickUpOnShipParticle->Play();
+}
+
+void MoneyItem::HideOnPickUpFunc() {
+    ReportTutorialStep(0);
+    gameObject().SetActive(false);
+}
+
+}  // namespace floe
