@@ -76,6 +76,33 @@ test('the page loads with progress, then draws sky, box and HUD', { skip: missin
   assert.deepEqual(problems, []);
 });
 
+test('the page behaves as a phone web app', { skip: missing || false }, async () => {
+  const { page } = phone;
+  const setup = await page.evaluate(async () => {
+    const viewport = document.querySelector('meta[name=viewport]').content;
+    const canvas = getComputedStyle(Module.canvas);
+    const body = getComputedStyle(document.body);
+    const manifestUrl = document.querySelector('link[rel=manifest]').href;
+    const manifest = await (await fetch(manifestUrl)).json();
+    const icons = [];
+    for (const icon of manifest.icons) {
+      const response = await fetch(new URL(icon.src, manifestUrl));
+      const bitmap = await createImageBitmap(await response.blob());
+      icons.push({ sizes: icon.sizes, type: response.headers.get('Content-Type'), width: bitmap.width });
+    }
+    return { viewport, touchAction: canvas.touchAction, overscroll: body.overscrollBehaviorY, display: manifest.display,
+             orientation: manifest.orientation, icons, scrollable: document.scrollingElement.scrollHeight > innerHeight };
+  });
+  assert.match(setup.viewport, /viewport-fit=cover/);
+  assert.match(setup.viewport, /user-scalable=no/);
+  assert.equal(setup.touchAction, 'none');
+  assert.equal(setup.overscroll, 'none');
+  assert.equal(setup.scrollable, false);
+  assert.equal(setup.orientation, 'portrait');
+  assert.ok(setup.icons.some((i) => i.sizes === '192x192' && i.width === 192 && i.type === 'image/png'), JSON.stringify(setup.icons));
+  assert.ok(setup.icons.some((i) => i.sizes === '512x512' && i.width === 512), JSON.stringify(setup.icons));
+});
+
 test('fingers reach the game with their own ids', { skip: missing || false }, async () => {
   const { page, context } = phone;
   const before = await page.evaluate(() => Module._floe_demo_pointer_events());
@@ -88,6 +115,23 @@ test('fingers reach the game with their own ids', { skip: missing || false }, as
   await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await page.waitForFunction((n) => Module._floe_demo_pointer_events() >= n, before + 8, { timeout: 5000 });
   assert.deepEqual(phone.problems, []);
+});
+
+test('a hidden page pauses and a shown one resumes without a time jump', { skip: missing || false }, async () => {
+  const { page } = phone;
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await page.waitForFunction(() => Module._floe_demo_paused() === 1, null, { timeout: 5000 });
+  assert.equal(await page.evaluate(() => Module._floe_demo_last_delta()), 0);
+  await page.waitForTimeout(600);  // longer than the frame-time cap
+  await setHidden(false);
+  await page.waitForFunction(() => Module._floe_demo_paused() === 0, null, { timeout: 5000 });
+  const delta = await page.evaluate(() => Module._floe_demo_last_delta());
+  assert.ok(delta <= 0.1 + 1e-9, `delta after resume ${delta}`);
 });
 
 test('a lost WebGL context comes back drawn', { skip: missing || false }, async () => {

@@ -23,6 +23,8 @@ struct App {
   int framesDrawn = 0;
   int contextRestores = 0;
   int pointerEvents = 0;
+  bool paused = false;
+  double lastDeltaSeconds = 0.0;
   std::string screenshotPath;
 };
 
@@ -35,6 +37,8 @@ bool Frame(App& app, const floe::FrameInfo& frame) {
     if (event.kind == floe::HostEventKind::Pointer) ++app.pointerEvents;
     if (event.kind == floe::HostEventKind::QuitRequested) return false;
   }
+  app.paused = frame.paused;
+  app.lastDeltaSeconds = frame.deltaSeconds;
   if (!frame.glReady || !app.renderer.Ready()) return true;
   app.scene.Fill(app.list, frame.framebufferSizePixels, static_cast<float>(frame.nowSeconds));
   app.renderer.Draw(app.list, frame.framebufferSizePixels);
@@ -61,6 +65,8 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int floe_demo_frames() { return g_app ? g_app->framesDrawn : 0; }
 EMSCRIPTEN_KEEPALIVE int floe_demo_restores() { return g_app ? g_app->contextRestores : 0; }
 EMSCRIPTEN_KEEPALIVE int floe_demo_pointer_events() { return g_app ? g_app->pointerEvents : 0; }
+EMSCRIPTEN_KEEPALIVE int floe_demo_paused() { return g_app && g_app->paused ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE double floe_demo_last_delta() { return g_app ? g_app->lastDeltaSeconds : 0.0; }
 EMSCRIPTEN_KEEPALIVE int floe_demo_draw_calls() { return g_app ? g_app->renderer.Stats().drawCalls : 0; }
 // Where the red box's centre shows, in CSS pixels (axis 0 = x, 1 = y); -1 before the first frame.
 EMSCRIPTEN_KEEPALIVE float floe_demo_red_box_css(int axis) {
