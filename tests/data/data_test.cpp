@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <random>
+
 #include "engine/data/data.hpp"
 
 using namespace floe;
@@ -132,6 +135,47 @@ TEST_F(DataTest, MethodsCallableByNameWithCheckedArguments) {
     EXPECT_FALSE(m->call(*h, {Json("x")}, err));
     EXPECT_FALSE(m->call(*h, {}, err));
     EXPECT_EQ(h->count, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Random mutations of a valid scene never crash the loader and never leave objects behind.
+TEST_F(DataTest, MutatedScenesAreRejectedCleanly) {
+    std::string text;
+    ASSERT_TRUE(ReadTextFile(AssetPath("scenes/good.json"), text));
+    std::mt19937 rng(11);
+    const std::string alphabet = "{}[]\",:0123456789.-etrufalsn#ab \n";
+    std::string dir = std::string(FLOE_SOURCE_DIR) + "/build";
+    for (int i = 0; i < 400; ++i) {
+        std::string m = text;
+        int edits = 1 + static_cast<int>(rng() % 6);
+        for (int e = 0; e < edits && !m.empty(); ++e) {
+            size_t pos = rng() % m.size();
+            switch (rng() % 3) {
+                case 0: m[pos] = alphabet[rng() % alphabet.size()]; break;
+                case 1: m.erase(pos, 1 + rng() % 3); break;
+                default: m.insert(pos, 1, alphabet[rng() % alphabet.size()]); break;
+            }
+        }
+        std::string path = testing::TempDir() + "/mutated_scene.json";
+        {
+            std::ofstream out(path);
+            out << m;
+        }
+        World w;
+        BuildSettings s;
+        std::string err;
+        ASSERT_TRUE(LoadBuildSettings("build.json", s, err));
+        ApplyBuildSettings(w, s);
+        std::vector<std::string> errors;
+        bool ok = LoadSceneFile(w, path, errors);
+        if (!ok) {
+            EXPECT_FALSE(errors.empty());
+            EXPECT_EQ(w.objectCount(), 0u);
+        }
+    }
 }
 
 }  // namespace
