@@ -62,7 +62,8 @@ public:
     int maxParticles = 1000;     // births beyond this many live particles are dropped
     int randomSeed = 1;          // each system has its own random stream (game randomness untouched)
 
-    // Starts emitting from the start of the cycle; nothing if already playing. Live particles stay.
+    // Starts emitting from the start of the cycle unless it is emitting already (a finished
+    // one-shot starts again). Live particles stay.
     void Play();
     // Stops emitting; live particles finish their lives. IsPlaying() is false at once.
     void Stop();
