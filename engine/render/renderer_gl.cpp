@@ -360,7 +360,15 @@ struct Renderer::Impl {
       it->second.lastUsedFrame = frame;
       return &it->second;
     }
-    const Mesh& mesh = *instance.mesh;
+    const Mesh& source = *instance.mesh;
+    // Indices past the vertices would make the driver read outside the buffer: such a mesh is
+    // uploaded empty, with one warning.
+    const bool valid = source.indices.size() % 3 == 0 &&
+                       std::all_of(source.indices.begin(), source.indices.end(),
+                                   [&](uint32_t index) { return index < source.vertices.size(); });
+    static const Mesh kEmpty;
+    if (!valid) Log::Warning("render: mesh " + std::to_string(instance.meshId) + " has indices past its vertices; not drawn");
+    const Mesh& mesh = valid ? source : kEmpty;
     GpuMesh& gpu = meshes[instance.meshId];
     if (!gpu.vao) {
       glGenVertexArrays(1, &gpu.vao);

@@ -9,6 +9,7 @@
 
 #include <glm/ext/matrix_transform.hpp>
 
+#include "engine/core/core.hpp"
 #include "engine/platform/platform.hpp"
 #include "engine/render/demo/demo_scene.hpp"
 #include "engine/render/render.hpp"
@@ -257,6 +258,28 @@ TEST_F(RendererTest, ShaderErrorsGiveOneLineNamingShaderAndStage) {
   }
   std::string error;
   EXPECT_NE(CompileShaderProgram("probe", vertex, fragment, &error), 0u) << error;
+}
+
+TEST_F(RendererTest, MeshWithIndicesPastItsVerticesIsSkippedNotDrawn) {
+  Mesh broken = MakeBox(glm::vec3(1.0f));
+  broken.indices.push_back(100000);
+  broken.indices.push_back(0);
+  broken.indices.push_back(1);
+  DrawList list;
+  MeshInstance instance;
+  instance.meshId = NewMeshId();
+  instance.meshVersion = 1;
+  instance.mesh = &broken;
+  instance.model = glm::translate(glm::mat4(1.0f), {0.0f, 0.0f, 5.0f});
+  list.meshes.push_back(instance);
+  Log::StartCapture(true);
+  const Image image = DrawAndRead(list);
+  const auto lines = Log::TakeCaptured();
+  Log::StopCapture();
+  EXPECT_EQ(renderer_->Stats().triangles, 0);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].text.find("indices past its vertices"), std::string::npos);
+  EXPECT_LE(Distance(image.Pixel(kSize.x / 2, kSize.y / 2), list.clearColour), 6);
 }
 
 TEST_F(RendererTest, MissingFontFailsWithOneLineNamingIt) {
