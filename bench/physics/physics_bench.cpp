@@ -32,182 +32,197 @@ constexpr int kStaticBoxes = 5000;
 constexpr int kTriggerBoxes = 1000;
 
 struct Mover {
-  BodyId body;
-  glm::vec3 heading;
-  glm::vec3 lastPosition;
-  std::uint32_t seed;
+    BodyId body;
+    glm::vec3 heading;
+    glm::vec3 lastPosition;
+    std::uint32_t seed;
 };
 
 // The world plus the driver that plays the game's part: it sets each body's velocity every step,
 // turns bodies back at the edge of the area and turns bodies that are stuck.
 struct Workload {
-  World world;
-  std::vector<Mover> movers;
-  long long enters = 0;
-  long long exits = 0;
-  long long slideHits = 0;
+    World world;
+    std::vector<Mover> movers;
+    long long enters = 0;
+    long long exits = 0;
+    long long slideHits = 0;
 
-  explicit Workload(Broadphase broadphase) : world(Settings(broadphase)) {
-    std::mt19937 rng(2024);
-    std::uniform_real_distribution<float> where(0.0f, kArea), half(0.5f, 2.0f), tall(0.5f, 1.5f),
-        yaw(0.0f, 360.0f), zone(1.0f, 3.0f);
-    auto yawed = [&]() { return glm::quat(glm::radians(glm::vec3(0.0f, yaw(rng), 0.0f))); };
-    for (int i = 0; i < kStaticBoxes; ++i) {
-      ColliderDesc d;
-      d.shape.kind = ShapeKind::Box;
-      d.shape.halfExtents = {half(rng), tall(rng), half(rng)};
-      d.pose = {{where(rng), d.shape.halfExtents.y, where(rng)}, yawed()};
-      world.AddCollider(d);
+    explicit Workload(Broadphase broadphase) : world(Settings(broadphase)) {
+        std::mt19937 rng(2024);
+        std::uniform_real_distribution<float> where(0.0f, kArea), half(0.5f, 2.0f),
+            tall(0.5f, 1.5f), yaw(0.0f, 360.0f), zone(1.0f, 3.0f);
+        auto yawed = [&]() { return glm::quat(glm::radians(glm::vec3(0.0f, yaw(rng), 0.0f))); };
+        for (int i = 0; i < kStaticBoxes; ++i) {
+            ColliderDesc d;
+            d.shape.kind = ShapeKind::Box;
+            d.shape.halfExtents = {half(rng), tall(rng), half(rng)};
+            d.pose = {{where(rng), d.shape.halfExtents.y, where(rng)}, yawed()};
+            world.AddCollider(d);
+        }
+        for (int i = 0; i < kTriggerBoxes; ++i) {
+            ColliderDesc d;
+            d.shape.kind = ShapeKind::Box;
+            d.shape.halfExtents = {zone(rng), 1.0f, zone(rng)};
+            d.pose = {{where(rng), 1.0f, where(rng)}, yawed()};
+            d.isTrigger = true;
+            d.layer = 1;
+            world.AddCollider(d);
+        }
+        for (int i = 0; i < kBodies; ++i) {
+            float a = glm::radians(yaw(rng));
+            glm::vec3 at(where(rng), 0.6f, where(rng));
+            Mover m{{}, {std::cos(a), 0.0f, std::sin(a)}, at, std::uint32_t(i * 7919 + 1)};
+            BodyDesc b;
+            b.position = at;
+            b.useGravity = false;
+            m.body = world.AddBody(b);
+            ColliderDesc d;
+            d.body = m.body;
+            d.pose.position = at;
+            d.layer = 2;
+            if (i % 2 == 0) {
+                d.shape.kind = ShapeKind::Sphere;
+                d.shape.radius = 0.5f;
+            } else {
+                d.shape.kind = ShapeKind::Box;
+                d.shape.halfExtents = glm::vec3(0.4f);
+            }
+            world.AddCollider(d);
+            movers.push_back(m);
+        }
     }
-    for (int i = 0; i < kTriggerBoxes; ++i) {
-      ColliderDesc d;
-      d.shape.kind = ShapeKind::Box;
-      d.shape.halfExtents = {zone(rng), 1.0f, zone(rng)};
-      d.pose = {{where(rng), 1.0f, where(rng)}, yawed()};
-      d.isTrigger = true;
-      d.layer = 1;
-      world.AddCollider(d);
-    }
-    for (int i = 0; i < kBodies; ++i) {
-      float a = glm::radians(yaw(rng));
-      glm::vec3 at(where(rng), 0.6f, where(rng));
-      Mover m{{}, {std::cos(a), 0.0f, std::sin(a)}, at, std::uint32_t(i * 7919 + 1)};
-      BodyDesc b;
-      b.position = at;
-      b.useGravity = false;
-      m.body = world.AddBody(b);
-      ColliderDesc d;
-      d.body = m.body;
-      d.pose.position = at;
-      d.layer = 2;
-      if (i % 2 == 0) {
-        d.shape.kind = ShapeKind::Sphere;
-        d.shape.radius = 0.5f;
-      } else {
-        d.shape.kind = ShapeKind::Box;
-        d.shape.halfExtents = glm::vec3(0.4f);
-      }
-      world.AddCollider(d);
-      movers.push_back(m);
-    }
-  }
 
-  static WorldSettings Settings(Broadphase broadphase) {
-    WorldSettings s;
-    s.broadphase = broadphase;
-    return s;
-  }
-
-  void Step() {
-    for (Mover& m : movers) {
-      glm::vec3 p = world.BodyPosition(m.body);
-      float moved = glm::length(p - m.lastPosition);
-      m.lastPosition = p;
-      if (moved < 0.3f * kSpeed * kStepSeconds) {
-        m.seed = m.seed * 1664525u + 1013904223u;
-        float a = float(m.seed >> 8) * (6.2831853f / 16777216.0f);
-        m.heading = {std::cos(a), 0.0f, std::sin(a)};
-      }
-      if ((p.x < 0.0f && m.heading.x < 0.0f) || (p.x > kArea && m.heading.x > 0.0f)) m.heading.x = -m.heading.x;
-      if ((p.z < 0.0f && m.heading.z < 0.0f) || (p.z > kArea && m.heading.z > 0.0f)) m.heading.z = -m.heading.z;
-      world.SetBodyVelocity(m.body, m.heading * kSpeed);
+    static WorldSettings Settings(Broadphase broadphase) {
+        WorldSettings s;
+        s.broadphase = broadphase;
+        return s;
     }
-    world.Step(kStepSeconds);
-    for (const TriggerEvent& e : world.TriggerEvents()) ++(e.kind == TriggerEvent::Kind::Enter ? enters : exits);
-    slideHits += world.LastStepStats().slideHits;
-  }
+
+    void Step() {
+        for (Mover& m : movers) {
+            glm::vec3 p = world.BodyPosition(m.body);
+            float moved = glm::length(p - m.lastPosition);
+            m.lastPosition = p;
+            if (moved < 0.3f * kSpeed * kStepSeconds) {
+                m.seed = m.seed * 1664525u + 1013904223u;
+                float a = float(m.seed >> 8) * (6.2831853f / 16777216.0f);
+                m.heading = {std::cos(a), 0.0f, std::sin(a)};
+            }
+            if ((p.x < 0.0f && m.heading.x < 0.0f) || (p.x > kArea && m.heading.x > 0.0f))
+                m.heading.x = -m.heading.x;
+            if ((p.z < 0.0f && m.heading.z < 0.0f) || (p.z > kArea && m.heading.z > 0.0f))
+                m.heading.z = -m.heading.z;
+            world.SetBodyVelocity(m.body, m.heading * kSpeed);
+        }
+        world.Step(kStepSeconds);
+        for (const TriggerEvent& e : world.TriggerEvents())
+            ++(e.kind == TriggerEvent::Kind::Enter ? enters : exits);
+        slideHits += world.LastStepStats().slideHits;
+    }
 };
 
 struct CheckResult {
-  int steps = 0;
-  long long enters = 0, exits = 0, refEnters = 0, refExits = 0, slideHits = 0;
-  bool positionsMatch = true;
+    int steps = 0;
+    long long enters = 0, exits = 0, refEnters = 0, refExits = 0, slideHits = 0;
+    bool positionsMatch = true;
 };
 
 CheckResult Check(int steps) {
-  Workload grid(Broadphase::Grid), all(Broadphase::AllPairs);
-  CheckResult r;
-  r.steps = steps;
-  for (int i = 0; i < steps; ++i) {
-    grid.Step();
-    all.Step();
-    for (int b = 0; b < kBodies; ++b)
-      r.positionsMatch = r.positionsMatch &&
-                         grid.world.BodyPosition(grid.movers[b].body) == all.world.BodyPosition(all.movers[b].body);
-  }
-  r.enters = grid.enters;
-  r.exits = grid.exits;
-  r.refEnters = all.enters;
-  r.refExits = all.exits;
-  r.slideHits = grid.slideHits;
-  return r;
+    Workload grid(Broadphase::Grid), all(Broadphase::AllPairs);
+    CheckResult r;
+    r.steps = steps;
+    for (int i = 0; i < steps; ++i) {
+        grid.Step();
+        all.Step();
+        for (int b = 0; b < kBodies; ++b)
+            r.positionsMatch = r.positionsMatch && grid.world.BodyPosition(grid.movers[b].body) ==
+                                                       all.world.BodyPosition(all.movers[b].body);
+    }
+    r.enters = grid.enters;
+    r.exits = grid.exits;
+    r.refEnters = all.enters;
+    r.refExits = all.exits;
+    r.slideHits = grid.slideHits;
+    return r;
 }
 
 void RunSteps(benchmark::State& state, Broadphase broadphase) {
-  Workload w(broadphase);
-  for (int i = 0; i < 50; ++i) w.Step();  // settle the bodies that start inside boxes
-  long long enters0 = w.enters, exits0 = w.exits, slides0 = w.slideHits;
-  for (auto _ : state) w.Step();
-  double steps = double(state.iterations());
-  state.counters["enters/step"] = double(w.enters - enters0) / steps;
-  state.counters["exits/step"] = double(w.exits - exits0) / steps;
-  state.counters["slides/step"] = double(w.slideHits - slides0) / steps;
+    Workload w(broadphase);
+    for (int i = 0; i < 50; ++i) w.Step();  // settle the bodies that start inside boxes
+    long long enters0 = w.enters, exits0 = w.exits, slides0 = w.slideHits;
+    for (auto _ : state) w.Step();
+    double steps = double(state.iterations());
+    state.counters["enters/step"] = double(w.enters - enters0) / steps;
+    state.counters["exits/step"] = double(w.exits - exits0) / steps;
+    state.counters["slides/step"] = double(w.slideHits - slides0) / steps;
 }
 
-void BM_StepGrid(benchmark::State& state) { RunSteps(state, Broadphase::Grid); }
-void BM_StepAllPairs(benchmark::State& state) { RunSteps(state, Broadphase::AllPairs); }
+void BM_StepGrid(benchmark::State& state) {
+    RunSteps(state, Broadphase::Grid);
+}
+void BM_StepAllPairs(benchmark::State& state) {
+    RunSteps(state, Broadphase::AllPairs);
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> msPerStep;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        msPerStep[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;  // both run in microseconds
-  }
+  public:
+    std::map<std::string, double> msPerStep;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                msPerStep[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / 1e3;  // both run in microseconds
+    }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool shortRun = false;
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--short") == 0) {
-      shortRun = true;
-    } else {
-      args.push_back(argv[i]);
+    bool shortRun = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--short") == 0) {
+            shortRun = true;
+        } else {
+            args.push_back(argv[i]);
+        }
     }
-  }
-  const double minTime = shortRun ? 0.05 : 1.0;
-  benchmark::RegisterBenchmark("BM_StepGrid", BM_StepGrid)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(minTime);
-  benchmark::RegisterBenchmark("BM_StepAllPairs", BM_StepAllPairs)
-      ->Unit(benchmark::kMicrosecond)
-      ->UseRealTime()
-      ->MinTime(minTime);
-  int count = int(args.size());
-  benchmark::Initialize(&count, args.data());
+    const double minTime = shortRun ? 0.05 : 1.0;
+    benchmark::RegisterBenchmark("BM_StepGrid", BM_StepGrid)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime()
+        ->MinTime(minTime);
+    benchmark::RegisterBenchmark("BM_StepAllPairs", BM_StepAllPairs)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime()
+        ->MinTime(minTime);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
 
-  CheckResult check = Check(shortRun ? 150 : 1500);
-  bool same = check.enters == check.refEnters && check.exits == check.refExits && check.positionsMatch;
-  std::printf("check over %d steps: grid %lld enters / %lld exits, all-pairs %lld enters / %lld exits, "
-              "%lld slide hits, positions %s -> %s\n",
-              check.steps, check.enters, check.exits, check.refEnters, check.refExits, check.slideHits,
-              check.positionsMatch ? "identical" : "DIFFER", same ? "match" : "MISMATCH");
-  if (!same || check.enters == 0 || check.exits == 0 || check.slideHits == 0) {
-    std::printf("the workload must produce matching, non-zero enter/exit and slide counts\n");
-    return 1;
-  }
+    CheckResult check = Check(shortRun ? 150 : 1500);
+    bool same =
+        check.enters == check.refEnters && check.exits == check.refExits && check.positionsMatch;
+    std::printf(
+        "check over %d steps: grid %lld enters / %lld exits, all-pairs %lld enters / %lld exits, "
+        "%lld slide hits, positions %s -> %s\n",
+        check.steps, check.enters, check.exits, check.refEnters, check.refExits, check.slideHits,
+        check.positionsMatch ? "identical" : "DIFFER", same ? "match" : "MISMATCH");
+    if (!same || check.enters == 0 || check.exits == 0 || check.slideHits == 0) {
+        std::printf("the workload must produce matching, non-zero enter/exit and slide counts\n");
+        return 1;
+    }
 
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  auto grid = reporter.msPerStep.find("BM_StepGrid");
-  auto all = reporter.msPerStep.find("BM_StepAllPairs");
-  if (grid != reporter.msPerStep.end() && all != reporter.msPerStep.end() && grid->second > 0.0) {
-    std::printf("grid step %.4f ms, all-pairs step %.4f ms: grid is %.1fx faster than the all-pairs reference\n",
-                grid->second, all->second, all->second / grid->second);
-  }
-  return 0;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    auto grid = reporter.msPerStep.find("BM_StepGrid");
+    auto all = reporter.msPerStep.find("BM_StepAllPairs");
+    if (grid != reporter.msPerStep.end() && all != reporter.msPerStep.end() && grid->second > 0.0) {
+        std::printf(
+            "grid step %.4f ms, all-pairs step %.4f ms: grid is %.1fx faster than the all-pairs "
+            "reference\n",
+            grid->second, all->second, all->second / grid->second);
+    }
+    return 0;
 }

@@ -14,521 +14,541 @@ enum : std::uint8_t { kAlive = 1, kEnabled = 2, kTrigger = 4, kFixed = 8 };
 
 // Where a collider is found by the broadphase.
 enum class Home : std::uint8_t {
-  None,   // removed or disabled
-  Fixed,  // added without a body and never changed: the static grid
-  Loose,  // without a body but moved or reshaped since: the hash grid
-  Body,   // on a body: found through the bodies' reach boxes
+    None,   // removed or disabled
+    Fixed,  // added without a body and never changed: the static grid
+    Loose,  // without a body but moved or reshaped since: the hash grid
+    Body,   // on a body: found through the bodies' reach boxes
 };
 
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 bool AabbOverlap(const Aabb& a, const Aabb& b) {
-  return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
-         a.min.z <= b.max.z && a.max.z >= b.min.z;
+    return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
+           a.min.z <= b.max.z && a.max.z >= b.min.z;
 }
 
 Aabb Grow(Aabb a, float by) {
-  a.min -= glm::vec3(by);
-  a.max += glm::vec3(by);
-  return a;
+    a.min -= glm::vec3(by);
+    a.max += glm::vec3(by);
+    return a;
 }
 
 Aabb Swept(Aabb a, const glm::vec3& motion) {
-  a.min += glm::min(motion, glm::vec3(0.0f));
-  a.max += glm::max(motion, glm::vec3(0.0f));
-  return a;
+    a.min += glm::min(motion, glm::vec3(0.0f));
+    a.max += glm::max(motion, glm::vec3(0.0f));
+    return a;
 }
 
-int CleanLayer(int layer) { return (layer >= 0 && layer < kLayerCount) ? layer : 0; }
+int CleanLayer(int layer) {
+    return (layer >= 0 && layer < kLayerCount) ? layer : 0;
+}
 
 std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) {
-  if (a > b) std::swap(a, b);
-  return (std::uint64_t(a) << 32) | b;
+    if (a > b) std::swap(a, b);
+    return (std::uint64_t(a) << 32) | b;
 }
 
 // Earliest fraction t of `motion` at which `a` comes within `skin` of `b`, by conservative
 // advancement: the plane through the closest features separates the shapes, and translating `a`
 // towards it by the gap cannot make them cross. The gap along a straight path is convex in t,
 // so once it stops shrinking it never shrinks again.
-bool Sweep(const WorldShape& a0, const glm::vec3& motion, const WorldShape& b, float skin, float& tOut,
-           glm::vec3& normalOut) {
-  const float eps = 1e-5f * glm::length(motion) + 1e-12f;
-  if (IsIterativePair(a0.kind, b.kind)) {
-    // A face axis that separates the shapes settles most cases without the iterative distance:
-    // it keeps them apart for the whole move, or they already touch across it. Sliding along
-    // that axis can never close the gap, so it serves as the contact normal.
-    AxisGap g = FaceAxisGap(a0, b);
-    if (g.gap > 0.0f) {
-      float closing = -glm::dot(motion, g.axis);
-      if (closing <= eps || g.gap - closing > skin) return false;
-      if (g.gap <= skin) {
-        tOut = 0.0f;
-        normalOut = g.axis;
-        return true;
-      }
+bool Sweep(const WorldShape& a0, const glm::vec3& motion, const WorldShape& b, float skin,
+           float& tOut, glm::vec3& normalOut) {
+    const float eps = 1e-5f * glm::length(motion) + 1e-12f;
+    if (IsIterativePair(a0.kind, b.kind)) {
+        // A face axis that separates the shapes settles most cases without the iterative distance:
+        // it keeps them apart for the whole move, or they already touch across it. Sliding along
+        // that axis can never close the gap, so it serves as the contact normal.
+        AxisGap g = FaceAxisGap(a0, b);
+        if (g.gap > 0.0f) {
+            float closing = -glm::dot(motion, g.axis);
+            if (closing <= eps || g.gap - closing > skin) return false;
+            if (g.gap <= skin) {
+                tOut = 0.0f;
+                normalOut = g.axis;
+                return true;
+            }
+        }
     }
-  }
-  WorldShape a = a0;
-  float t = 0.0f;
-  Separation s;
-  for (int iter = 0; iter < 24; ++iter) {
-    s = Separate(a, b);
-    float closing = -glm::dot(motion, s.normal);
-    if (closing <= eps) return false;
-    if (s.distance <= skin) {
-      tOut = t;
-      normalOut = s.normal;
-      return true;
+    WorldShape a = a0;
+    float t = 0.0f;
+    Separation s;
+    for (int iter = 0; iter < 24; ++iter) {
+        s = Separate(a, b);
+        float closing = -glm::dot(motion, s.normal);
+        if (closing <= eps) return false;
+        if (s.distance <= skin) {
+            tOut = t;
+            normalOut = s.normal;
+            return true;
+        }
+        t += (s.distance - 0.5f * skin) / closing;
+        if (t > 1.0f) return false;
+        a.center = a0.center + motion * t;
     }
-    t += (s.distance - 0.5f * skin) / closing;
-    if (t > 1.0f) return false;
-    a.center = a0.center + motion * t;
-  }
-  tOut = t;
-  normalOut = s.normal;
-  return true;
+    tOut = t;
+    normalOut = s.normal;
+    return true;
 }
 
 // Keeps the rest of a move out of every plane hit so far: slide along one, run along the crease
 // of two, stop in the corner of three.
 glm::vec3 ClipToPlanes(glm::vec3 rest, const glm::vec3& n, glm::vec3 (&planes)[3], int& count) {
-  bool known = false;
-  for (int i = 0; i < count; ++i) known = known || glm::dot(planes[i], n) > 0.999f;
-  if (!known) {
-    if (count == 3) return glm::vec3(0.0f);
-    planes[count++] = n;
-  }
-  float into = glm::dot(rest, n);
-  if (into < 0.0f) rest -= n * into;
-  for (int i = 0; i < count; ++i) {
-    if (glm::dot(planes[i], n) > 0.999f || glm::dot(rest, planes[i]) >= -1e-6f) continue;
-    glm::vec3 crease = glm::cross(n, planes[i]);
-    float len = glm::length(crease);
-    if (len < 1e-6f) return glm::vec3(0.0f);
-    crease /= len;
-    rest = crease * glm::dot(rest, crease);
-    for (int j = 0; j < count; ++j) {
-      if (j == i || glm::dot(planes[j], n) > 0.999f) continue;
-      if (glm::dot(rest, planes[j]) < -1e-6f) return glm::vec3(0.0f);
+    bool known = false;
+    for (int i = 0; i < count; ++i) known = known || glm::dot(planes[i], n) > 0.999f;
+    if (!known) {
+        if (count == 3) return glm::vec3(0.0f);
+        planes[count++] = n;
+    }
+    float into = glm::dot(rest, n);
+    if (into < 0.0f) rest -= n * into;
+    for (int i = 0; i < count; ++i) {
+        if (glm::dot(planes[i], n) > 0.999f || glm::dot(rest, planes[i]) >= -1e-6f) continue;
+        glm::vec3 crease = glm::cross(n, planes[i]);
+        float len = glm::length(crease);
+        if (len < 1e-6f) return glm::vec3(0.0f);
+        crease /= len;
+        rest = crease * glm::dot(rest, crease);
+        for (int j = 0; j < count; ++j) {
+            if (j == i || glm::dot(planes[j], n) > 0.999f) continue;
+            if (glm::dot(rest, planes[j]) < -1e-6f) return glm::vec3(0.0f);
+        }
+        return rest;
     }
     return rest;
-  }
-  return rest;
 }
 
 }  // namespace
 
 struct World::Impl {
-  struct Hot {  // read by every query
-    Aabb aabb;
-    std::uint32_t body = kNone;
-    std::uint8_t layer = 0;
-    std::uint8_t flags = 0;
-    Home home = Home::None;
-  };
-  struct Cold {
-    Shape shape;
-    Pose pose;
-    WorldShape world;
-    std::uint64_t userData = 0;
-    std::uint32_t generation = 0;
-  };
-  struct Body {
-    glm::vec3 position{0.0f};
-    glm::vec3 velocity{0.0f};
-    bool kinematic = false;
-    bool gravity = true;
-    bool alive = false;
-    std::uint32_t generation = 0;
-    std::vector<std::uint32_t> colliders;
-  };
-  // Per body and step.
-  struct Plan {
-    glm::vec3 motion{0.0f};
-    float budget = 0.0f;  // depenetration allowed this step, units
-    Aabb reach;           // every place the body's colliders can get to this step
-    bool active = false;  // has an enabled collider
-    std::uint32_t nearBegin = 0, nearEnd = 0;  // fixed colliders near, in `near`
-    std::uint32_t linkBegin = 0, linkEnd = 0;  // bodies whose reach overlaps, in `links`
-  };
-  struct ReachEntry {
-    Aabb box;
-    std::uint32_t body;
-  };
-
-  WorldSettings settings;
-  StaticGrid fixed;
-  bool fixedDirty = false;
-  SpatialGrid loose;
-  std::size_t looseCount = 0;
-  std::vector<Hot> hot;
-  std::vector<Cold> cold;
-  std::vector<Body> bodies;
-  std::vector<std::uint32_t> freeColliders;
-  std::vector<std::uint32_t> freeBodies;
-  std::size_t liveColliders = 0;
-  std::size_t liveBodies = 0;
-  std::uint32_t matrix[kLayerCount];
-  std::vector<std::uint64_t> pairs;  // sorted, overlapping after the last step
-  std::vector<std::uint64_t> nextPairs;
-  std::vector<TriggerEvent> events;
-  StepStats stats;
-
-  std::vector<Plan> plans;
-  std::vector<std::uint32_t> near;
-  std::vector<std::uint64_t> links;       // (body << 32 | other body), sorted
-  std::vector<ReachEntry> sweep;          // reach boxes sorted by min x
-  std::vector<std::uint32_t> sweepOrder;  // last step's order, which makes sorting nearly free
-  std::vector<std::uint32_t> bodyStamp;
-  std::uint32_t stamp = 0;
-  std::vector<std::uint32_t> solids;
-  std::vector<std::uint32_t> candidates;
-  std::vector<StaticGrid::Entry> buildScratch;
-
-  explicit Impl(const WorldSettings& s) : settings(s), loose(s.cellSizeMeters) {
-    if (!(settings.cellSizeMeters > 1e-3f) || !std::isfinite(settings.cellSizeMeters)) settings.cellSizeMeters = 4.0f;
-    if (!(settings.skinMeters >= 0.0f) || !std::isfinite(settings.skinMeters)) settings.skinMeters = 0.005f;
-    if (!(settings.maxDepenetrationSpeed >= 0.0f) || !std::isfinite(settings.maxDepenetrationSpeed))
-      settings.maxDepenetrationSpeed = 10.0f;
-    if (!Finite(settings.gravity)) settings.gravity = glm::vec3(0.0f, -9.81f, 0.0f);
-    settings.slideIterations = std::clamp(settings.slideIterations, 1, 16);
-    std::fill(std::begin(matrix), std::end(matrix), kAllLayers);
-  }
-
-  bool UsesGrid() const { return settings.broadphase == Broadphase::Grid; }
-
-  bool Valid(ColliderId id) const {
-    return id.index < hot.size() && (hot[id.index].flags & kAlive) && cold[id.index].generation == id.generation;
-  }
-  bool Valid(BodyId id) const {
-    return id.index < bodies.size() && bodies[id.index].alive && bodies[id.index].generation == id.generation;
-  }
-  ColliderId IdOf(std::uint32_t index) const { return {index, cold[index].generation}; }
-
-  bool Collide(std::uint32_t a, std::uint32_t b) const { return (matrix[hot[a].layer] >> hot[b].layer) & 1u; }
-
-  // Moves a collider to the broadphase structure its state calls for.
-  void Rehome(std::uint32_t c) {
-    Hot& h = hot[c];
-    Home want = Home::None;
-    if ((h.flags & (kAlive | kEnabled)) == (kAlive | kEnabled))
-      want = h.body != kNone ? Home::Body : (h.flags & kFixed) ? Home::Fixed : Home::Loose;
-    if (want == h.home) return;
-    if (h.home == Home::Fixed) fixedDirty = true;
-    if (h.home == Home::Loose) {
-      if (UsesGrid()) loose.Remove(c);
-      --looseCount;
-    }
-    h.home = want;
-    if (want == Home::Fixed) fixedDirty = true;
-    if (want == Home::Loose) {
-      if (UsesGrid()) loose.Insert(c, h.aabb);
-      ++looseCount;
-    }
-  }
-  // A fixed collider that changes stays out of the static grid for good: one rebuild, not one
-  // per change.
-  void Unfix(std::uint32_t c) {
-    hot[c].flags &= std::uint8_t(~kFixed);
-    Rehome(c);
-  }
-
-  void EnsureFixed() {
-    if (!fixedDirty || !UsesGrid()) return;
-    buildScratch.clear();
-    for (std::uint32_t c = 0; c < hot.size(); ++c)
-      if (hot[c].home == Home::Fixed) buildScratch.push_back({hot[c].aabb, c});
-    fixed.Build(buildScratch, settings.cellSizeMeters);
-    fixedDirty = false;
-  }
-
-  // Visit the colliders of one home whose bounds overlap `box`.
-  template <class F>
-  void ForEachFixed(const Aabb& box, F&& f) {
-    if (UsesGrid()) {
-      EnsureFixed();
-      fixed.Query(box, f);
-      return;
-    }
-    for (std::uint32_t id = 0; id < hot.size(); ++id)
-      if (hot[id].home == Home::Fixed && AabbOverlap(hot[id].aabb, box)) f(id);
-  }
-  template <class F>
-  void ForEachLoose(const Aabb& box, F&& f) {
-    if (looseCount == 0) return;
-    if (UsesGrid()) {
-      loose.Query(box, [&](std::uint32_t id) {
-        if (AabbOverlap(hot[id].aabb, box)) f(id);
-      });
-      return;
-    }
-    for (std::uint32_t id = 0; id < hot.size(); ++id)
-      if (hot[id].home == Home::Loose && AabbOverlap(hot[id].aabb, box)) f(id);
-  }
-
-  void Refresh(std::uint32_t c) {
-    cold[c].world = PlaceShape(cold[c].shape, cold[c].pose);
-    hot[c].aabb = BoundsOf(cold[c].world);
-    if (hot[c].home == Home::Loose && UsesGrid()) loose.Update(c, hot[c].aabb);
-  }
-
-  void DropPairsOf(std::uint32_t c) {
-    std::erase_if(pairs, [c](std::uint64_t key) { return std::uint32_t(key >> 32) == c || std::uint32_t(key) == c; });
-  }
-
-  void Translate(Body& b, const glm::vec3& d) {
-    b.position += d;
-    for (std::uint32_t c : b.colliders) {
-      cold[c].pose.position += d;
-      cold[c].world.center += d;
-      hot[c].aabb.min += d;
-      hot[c].aabb.max += d;
-    }
-  }
-
-  void Detach(std::uint32_t c) {
-    std::uint32_t bi = hot[c].body;
-    if (bi == kNone) return;
-    auto& list = bodies[bi].colliders;
-    list.erase(std::find(list.begin(), list.end(), c));
-    hot[c].body = kNone;
-  }
-
-  // Velocity, motion and reach of a body, and the fixed colliders within that reach (gathered
-  // once for both the move and the trigger pass).
-  void Prepare(std::uint32_t bi, float dt) {
-    Body& b = bodies[bi];
-    Plan& p = plans[bi];
-    p = Plan{};
-    if (!b.kinematic) {
-      if (b.gravity) b.velocity += settings.gravity * dt;
-      if (!Finite(b.velocity)) b.velocity = glm::vec3(0.0f);
-      p.motion = b.velocity * dt;
-      p.budget = settings.maxDepenetrationSpeed * dt;
-    }
-    for (std::uint32_t c : b.colliders) {
-      if (!(hot[c].flags & kEnabled)) continue;
-      p.reach.min = p.active ? glm::min(p.reach.min, hot[c].aabb.min) : hot[c].aabb.min;
-      p.reach.max = p.active ? glm::max(p.reach.max, hot[c].aabb.max) : hot[c].aabb.max;
-      p.active = true;
-    }
-    p.nearBegin = p.nearEnd = std::uint32_t(near.size());
-    if (!p.active) return;
-    // Whatever turns the slide takes, the path is no longer than the motion plus the push-out.
-    p.reach = Grow(p.reach, glm::length(p.motion) + p.budget + 2.0f * settings.skinMeters);
-    ForEachFixed(p.reach, [&](std::uint32_t id) { near.push_back(id); });
-    p.nearEnd = std::uint32_t(near.size());
-  }
-
-  // Pairs of bodies whose reach boxes overlap: only those can meet during the step. Sweep and
-  // prune along X, keeping last step's order so the insertion sort has little to do.
-  void LinkBodies() {
-    links.clear();
-    if (UsesGrid()) {
-      if (++stamp == 0) {
-        std::fill(bodyStamp.begin(), bodyStamp.end(), 0u);
-        stamp = 1;
-      }
-      bodyStamp.resize(bodies.size(), 0u);
-      sweep.clear();
-      auto add = [&](std::uint32_t bi) {
-        if (bi >= bodies.size() || !bodies[bi].alive || !plans[bi].active || bodyStamp[bi] == stamp) return;
-        bodyStamp[bi] = stamp;
-        sweep.push_back({plans[bi].reach, bi});
-      };
-      for (std::uint32_t bi : sweepOrder) add(bi);
-      for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) add(bi);
-      for (std::size_t i = 1; i < sweep.size(); ++i) {
-        ReachEntry e = sweep[i];
-        std::size_t j = i;
-        for (; j > 0 && sweep[j - 1].box.min.x > e.box.min.x; --j) sweep[j] = sweep[j - 1];
-        sweep[j] = e;
-      }
-      sweepOrder.clear();
-      for (const ReachEntry& e : sweep) sweepOrder.push_back(e.body);
-      for (std::size_t i = 0; i < sweep.size(); ++i)
-        for (std::size_t j = i + 1; j < sweep.size() && sweep[j].box.min.x <= sweep[i].box.max.x; ++j)
-          if (AabbOverlap(sweep[i].box, sweep[j].box)) {
-            links.push_back((std::uint64_t(sweep[i].body) << 32) | sweep[j].body);
-            links.push_back((std::uint64_t(sweep[j].body) << 32) | sweep[i].body);
-          }
-    } else {
-      for (std::uint32_t a = 0; a < bodies.size(); ++a)
-        for (std::uint32_t b = a + 1; b < bodies.size(); ++b)
-          if (bodies[a].alive && bodies[b].alive && plans[a].active && plans[b].active &&
-              AabbOverlap(plans[a].reach, plans[b].reach)) {
-            links.push_back((std::uint64_t(a) << 32) | b);
-            links.push_back((std::uint64_t(b) << 32) | a);
-          }
-    }
-    std::sort(links.begin(), links.end());
-    std::size_t k = 0;
-    for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
-      plans[bi].linkBegin = std::uint32_t(k);
-      while (k < links.size() && std::uint32_t(links[k] >> 32) == bi) ++k;
-      plans[bi].linkEnd = std::uint32_t(k);
-    }
-  }
-
-  // Visits the colliders near `box` on bodies linked to `bi`.
-  template <class F>
-  void ForEachLinked(std::uint32_t bi, const Aabb& box, F&& f) {
-    const Plan& p = plans[bi];
-    for (std::uint32_t k = p.linkBegin; k < p.linkEnd; ++k)
-      for (std::uint32_t id : bodies[std::uint32_t(links[k])].colliders)
-        if ((hot[id].flags & kEnabled) && AabbOverlap(hot[id].aabb, box)) f(id);
-  }
-
-  // Dynamic bodies: push out of overlaps, then sweep and slide.
-  void Move(std::uint32_t bi) {
-    Body& b = bodies[bi];
-    Plan& p = plans[bi];
-    const float skin = settings.skinMeters;
-    glm::vec3 motion = p.motion;
-    float budget = p.budget;
-
-    solids.clear();
-    for (std::uint32_t c : b.colliders)
-      if ((hot[c].flags & (kEnabled | kTrigger)) == kEnabled) solids.push_back(c);
-    candidates.clear();
-    auto consider = [&](std::uint32_t id) {
-      if (hot[id].flags & kTrigger) return;
-      for (std::uint32_t s : solids)
-        if (Collide(s, id)) {
-          candidates.push_back(id);
-          return;
-        }
+    struct Hot {  // read by every query
+        Aabb aabb;
+        std::uint32_t body = kNone;
+        std::uint8_t layer = 0;
+        std::uint8_t flags = 0;
+        Home home = Home::None;
     };
-    if (!solids.empty()) {
-      for (std::uint32_t k = p.nearBegin; k < p.nearEnd; ++k) consider(near[k]);
-      ForEachLoose(p.reach, consider);
-      ForEachLinked(bi, p.reach, consider);
-    }
-    if (candidates.empty()) {
-      Translate(b, motion);
-      return;
-    }
-    // Index order makes the outcome independent of how the broadphase lists them.
-    std::sort(candidates.begin(), candidates.end());
+    struct Cold {
+        Shape shape;
+        Pose pose;
+        WorldShape world;
+        std::uint64_t userData = 0;
+        std::uint32_t generation = 0;
+    };
+    struct Body {
+        glm::vec3 position{0.0f};
+        glm::vec3 velocity{0.0f};
+        bool kinematic = false;
+        bool gravity = true;
+        bool alive = false;
+        std::uint32_t generation = 0;
+        std::vector<std::uint32_t> colliders;
+    };
+    // Per body and step.
+    struct Plan {
+        glm::vec3 motion{0.0f};
+        float budget = 0.0f;  // depenetration allowed this step, units
+        Aabb reach;           // every place the body's colliders can get to this step
+        bool active = false;  // has an enabled collider
+        std::uint32_t nearBegin = 0, nearEnd = 0;  // fixed colliders near, in `near`
+        std::uint32_t linkBegin = 0, linkEnd = 0;  // bodies whose reach overlaps, in `links`
+    };
+    struct ReachEntry {
+        Aabb box;
+        std::uint32_t body;
+    };
 
-    for (std::uint32_t c : candidates) {
-      for (std::uint32_t s : solids) {
-        if (budget <= 0.0f || !Collide(s, c) || !AabbOverlap(hot[s].aabb, hot[c].aabb)) continue;
-        if (IsIterativePair(cold[s].world.kind, cold[c].world.kind) &&
-            FaceAxisGap(cold[s].world, cold[c].world).gap >= 0.0f)
-          continue;
-        Separation sep = Separate(cold[s].world, cold[c].world);
-        if (sep.distance >= 0.0f) continue;
-        float push = std::min(-sep.distance + 0.5f * skin, budget);
-        budget -= push;
-        Translate(b, sep.normal * push);
-        float into = glm::dot(motion, sep.normal);
-        if (into < 0.0f) motion -= sep.normal * into;
-        into = glm::dot(b.velocity, sep.normal);
-        if (into < 0.0f) b.velocity -= sep.normal * into;
-        ++stats.depenetrations;
-      }
+    WorldSettings settings;
+    StaticGrid fixed;
+    bool fixedDirty = false;
+    SpatialGrid loose;
+    std::size_t looseCount = 0;
+    std::vector<Hot> hot;
+    std::vector<Cold> cold;
+    std::vector<Body> bodies;
+    std::vector<std::uint32_t> freeColliders;
+    std::vector<std::uint32_t> freeBodies;
+    std::size_t liveColliders = 0;
+    std::size_t liveBodies = 0;
+    std::uint32_t matrix[kLayerCount];
+    std::vector<std::uint64_t> pairs;  // sorted, overlapping after the last step
+    std::vector<std::uint64_t> nextPairs;
+    std::vector<TriggerEvent> events;
+    StepStats stats;
+
+    std::vector<Plan> plans;
+    std::vector<std::uint32_t> near;
+    std::vector<std::uint64_t> links;       // (body << 32 | other body), sorted
+    std::vector<ReachEntry> sweep;          // reach boxes sorted by min x
+    std::vector<std::uint32_t> sweepOrder;  // last step's order, which makes sorting nearly free
+    std::vector<std::uint32_t> bodyStamp;
+    std::uint32_t stamp = 0;
+    std::vector<std::uint32_t> solids;
+    std::vector<std::uint32_t> candidates;
+    std::vector<StaticGrid::Entry> buildScratch;
+
+    explicit Impl(const WorldSettings& s) : settings(s), loose(s.cellSizeMeters) {
+        if (!(settings.cellSizeMeters > 1e-3f) || !std::isfinite(settings.cellSizeMeters))
+            settings.cellSizeMeters = 4.0f;
+        if (!(settings.skinMeters >= 0.0f) || !std::isfinite(settings.skinMeters))
+            settings.skinMeters = 0.005f;
+        if (!(settings.maxDepenetrationSpeed >= 0.0f) ||
+            !std::isfinite(settings.maxDepenetrationSpeed))
+            settings.maxDepenetrationSpeed = 10.0f;
+        if (!Finite(settings.gravity)) settings.gravity = glm::vec3(0.0f, -9.81f, 0.0f);
+        settings.slideIterations = std::clamp(settings.slideIterations, 1, 16);
+        std::fill(std::begin(matrix), std::end(matrix), kAllLayers);
     }
 
-    glm::vec3 planes[3];
-    int planeCount = 0;
-    glm::vec3 rest = motion;
-    for (int iter = 0; iter < settings.slideIterations; ++iter) {
-      if (glm::dot(rest, rest) <= 1e-14f) break;
-      float bestT = 2.0f;
-      glm::vec3 bestNormal(0.0f);
-      for (std::uint32_t s : solids) {
-        Aabb swept = Grow(Swept(hot[s].aabb, rest), skin);
-        for (std::uint32_t c : candidates) {
-          if (!Collide(s, c) || !AabbOverlap(swept, hot[c].aabb)) continue;
-          float t;
-          glm::vec3 n;
-          if (Sweep(cold[s].world, rest, cold[c].world, skin, t, n) && t < bestT) {
-            bestT = t;
-            bestNormal = n;
-          }
+    bool UsesGrid() const { return settings.broadphase == Broadphase::Grid; }
+
+    bool Valid(ColliderId id) const {
+        return id.index < hot.size() && (hot[id.index].flags & kAlive) &&
+               cold[id.index].generation == id.generation;
+    }
+    bool Valid(BodyId id) const {
+        return id.index < bodies.size() && bodies[id.index].alive &&
+               bodies[id.index].generation == id.generation;
+    }
+    ColliderId IdOf(std::uint32_t index) const { return {index, cold[index].generation}; }
+
+    bool Collide(std::uint32_t a, std::uint32_t b) const {
+        return (matrix[hot[a].layer] >> hot[b].layer) & 1u;
+    }
+
+    // Moves a collider to the broadphase structure its state calls for.
+    void Rehome(std::uint32_t c) {
+        Hot& h = hot[c];
+        Home want = Home::None;
+        if ((h.flags & (kAlive | kEnabled)) == (kAlive | kEnabled))
+            want = h.body != kNone ? Home::Body : (h.flags & kFixed) ? Home::Fixed : Home::Loose;
+        if (want == h.home) return;
+        if (h.home == Home::Fixed) fixedDirty = true;
+        if (h.home == Home::Loose) {
+            if (UsesGrid()) loose.Remove(c);
+            --looseCount;
         }
-      }
-      if (bestT > 1.0f) {
-        Translate(b, rest);
-        break;
-      }
-      Translate(b, rest * bestT);
-      rest *= 1.0f - bestT;
-      ++stats.slideHits;
-      float into = glm::dot(b.velocity, bestNormal);
-      if (into < 0.0f) b.velocity -= bestNormal * into;
-      rest = ClipToPlanes(rest, bestNormal, planes, planeCount);
+        h.home = want;
+        if (want == Home::Fixed) fixedDirty = true;
+        if (want == Home::Loose) {
+            if (UsesGrid()) loose.Insert(c, h.aabb);
+            ++looseCount;
+        }
     }
-  }
+    // A fixed collider that changes stays out of the static grid for good: one rebuild, not one
+    // per change.
+    void Unfix(std::uint32_t c) {
+        hot[c].flags &= std::uint8_t(~kFixed);
+        Rehome(c);
+    }
 
-  // A pair is tracked when one side is a trigger, one side belongs to a body and the layers
-  // collide. Each pair is found once: from the body side, and between two bodies from the
-  // collider with the lower index.
-  void UpdateTriggers() {
-    nextPairs.clear();
-    for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
-      if (!bodies[bi].alive || !plans[bi].active) continue;
-      const Plan& p = plans[bi];
-      for (std::uint32_t c : bodies[bi].colliders) {
-        const Hot& hc = hot[c];
-        if (!(hc.flags & kEnabled)) continue;
-        const Aabb q = Grow(hc.aabb, kTouchUnits);
+    void EnsureFixed() {
+        if (!fixedDirty || !UsesGrid()) return;
+        buildScratch.clear();
+        for (std::uint32_t c = 0; c < hot.size(); ++c)
+            if (hot[c].home == Home::Fixed) buildScratch.push_back({hot[c].aabb, c});
+        fixed.Build(buildScratch, settings.cellSizeMeters);
+        fixedDirty = false;
+    }
+
+    // Visit the colliders of one home whose bounds overlap `box`.
+    template <class F>
+    void ForEachFixed(const Aabb& box, F&& f) {
+        if (UsesGrid()) {
+            EnsureFixed();
+            fixed.Query(box, f);
+            return;
+        }
+        for (std::uint32_t id = 0; id < hot.size(); ++id)
+            if (hot[id].home == Home::Fixed && AabbOverlap(hot[id].aabb, box)) f(id);
+    }
+    template <class F>
+    void ForEachLoose(const Aabb& box, F&& f) {
+        if (looseCount == 0) return;
+        if (UsesGrid()) {
+            loose.Query(box, [&](std::uint32_t id) {
+                if (AabbOverlap(hot[id].aabb, box)) f(id);
+            });
+            return;
+        }
+        for (std::uint32_t id = 0; id < hot.size(); ++id)
+            if (hot[id].home == Home::Loose && AabbOverlap(hot[id].aabb, box)) f(id);
+    }
+
+    void Refresh(std::uint32_t c) {
+        cold[c].world = PlaceShape(cold[c].shape, cold[c].pose);
+        hot[c].aabb = BoundsOf(cold[c].world);
+        if (hot[c].home == Home::Loose && UsesGrid()) loose.Update(c, hot[c].aabb);
+    }
+
+    void DropPairsOf(std::uint32_t c) {
+        std::erase_if(pairs, [c](std::uint64_t key) {
+            return std::uint32_t(key >> 32) == c || std::uint32_t(key) == c;
+        });
+    }
+
+    void Translate(Body& b, const glm::vec3& d) {
+        b.position += d;
+        for (std::uint32_t c : b.colliders) {
+            cold[c].pose.position += d;
+            cold[c].world.center += d;
+            hot[c].aabb.min += d;
+            hot[c].aabb.max += d;
+        }
+    }
+
+    void Detach(std::uint32_t c) {
+        std::uint32_t bi = hot[c].body;
+        if (bi == kNone) return;
+        auto& list = bodies[bi].colliders;
+        list.erase(std::find(list.begin(), list.end(), c));
+        hot[c].body = kNone;
+    }
+
+    // Velocity, motion and reach of a body, and the fixed colliders within that reach (gathered
+    // once for both the move and the trigger pass).
+    void Prepare(std::uint32_t bi, float dt) {
+        Body& b = bodies[bi];
+        Plan& p = plans[bi];
+        p = Plan{};
+        if (!b.kinematic) {
+            if (b.gravity) b.velocity += settings.gravity * dt;
+            if (!Finite(b.velocity)) b.velocity = glm::vec3(0.0f);
+            p.motion = b.velocity * dt;
+            p.budget = settings.maxDepenetrationSpeed * dt;
+        }
+        for (std::uint32_t c : b.colliders) {
+            if (!(hot[c].flags & kEnabled)) continue;
+            p.reach.min = p.active ? glm::min(p.reach.min, hot[c].aabb.min) : hot[c].aabb.min;
+            p.reach.max = p.active ? glm::max(p.reach.max, hot[c].aabb.max) : hot[c].aabb.max;
+            p.active = true;
+        }
+        p.nearBegin = p.nearEnd = std::uint32_t(near.size());
+        if (!p.active) return;
+        // Whatever turns the slide takes, the path is no longer than the motion plus the push-out.
+        p.reach = Grow(p.reach, glm::length(p.motion) + p.budget + 2.0f * settings.skinMeters);
+        ForEachFixed(p.reach, [&](std::uint32_t id) { near.push_back(id); });
+        p.nearEnd = std::uint32_t(near.size());
+    }
+
+    // Pairs of bodies whose reach boxes overlap: only those can meet during the step. Sweep and
+    // prune along X, keeping last step's order so the insertion sort has little to do.
+    void LinkBodies() {
+        links.clear();
+        if (UsesGrid()) {
+            if (++stamp == 0) {
+                std::fill(bodyStamp.begin(), bodyStamp.end(), 0u);
+                stamp = 1;
+            }
+            bodyStamp.resize(bodies.size(), 0u);
+            sweep.clear();
+            auto add = [&](std::uint32_t bi) {
+                if (bi >= bodies.size() || !bodies[bi].alive || !plans[bi].active ||
+                    bodyStamp[bi] == stamp)
+                    return;
+                bodyStamp[bi] = stamp;
+                sweep.push_back({plans[bi].reach, bi});
+            };
+            for (std::uint32_t bi : sweepOrder) add(bi);
+            for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) add(bi);
+            for (std::size_t i = 1; i < sweep.size(); ++i) {
+                ReachEntry e = sweep[i];
+                std::size_t j = i;
+                for (; j > 0 && sweep[j - 1].box.min.x > e.box.min.x; --j) sweep[j] = sweep[j - 1];
+                sweep[j] = e;
+            }
+            sweepOrder.clear();
+            for (const ReachEntry& e : sweep) sweepOrder.push_back(e.body);
+            for (std::size_t i = 0; i < sweep.size(); ++i)
+                for (std::size_t j = i + 1;
+                     j < sweep.size() && sweep[j].box.min.x <= sweep[i].box.max.x; ++j)
+                    if (AabbOverlap(sweep[i].box, sweep[j].box)) {
+                        links.push_back((std::uint64_t(sweep[i].body) << 32) | sweep[j].body);
+                        links.push_back((std::uint64_t(sweep[j].body) << 32) | sweep[i].body);
+                    }
+        } else {
+            for (std::uint32_t a = 0; a < bodies.size(); ++a)
+                for (std::uint32_t b = a + 1; b < bodies.size(); ++b)
+                    if (bodies[a].alive && bodies[b].alive && plans[a].active && plans[b].active &&
+                        AabbOverlap(plans[a].reach, plans[b].reach)) {
+                        links.push_back((std::uint64_t(a) << 32) | b);
+                        links.push_back((std::uint64_t(b) << 32) | a);
+                    }
+        }
+        std::sort(links.begin(), links.end());
+        std::size_t k = 0;
+        for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
+            plans[bi].linkBegin = std::uint32_t(k);
+            while (k < links.size() && std::uint32_t(links[k] >> 32) == bi) ++k;
+            plans[bi].linkEnd = std::uint32_t(k);
+        }
+    }
+
+    // Visits the colliders near `box` on bodies linked to `bi`.
+    template <class F>
+    void ForEachLinked(std::uint32_t bi, const Aabb& box, F&& f) {
+        const Plan& p = plans[bi];
+        for (std::uint32_t k = p.linkBegin; k < p.linkEnd; ++k)
+            for (std::uint32_t id : bodies[std::uint32_t(links[k])].colliders)
+                if ((hot[id].flags & kEnabled) && AabbOverlap(hot[id].aabb, box)) f(id);
+    }
+
+    // Dynamic bodies: push out of overlaps, then sweep and slide.
+    void Move(std::uint32_t bi) {
+        Body& b = bodies[bi];
+        Plan& p = plans[bi];
+        const float skin = settings.skinMeters;
+        glm::vec3 motion = p.motion;
+        float budget = p.budget;
+
+        solids.clear();
+        for (std::uint32_t c : b.colliders)
+            if ((hot[c].flags & (kEnabled | kTrigger)) == kEnabled) solids.push_back(c);
+        candidates.clear();
         auto consider = [&](std::uint32_t id) {
-          const Hot& o = hot[id];
-          if (!((hc.flags | o.flags) & kTrigger)) return;
-          if (o.body != kNone && id < c) return;
-          if (!Collide(c, id)) return;
-          if (Overlaps(cold[c].world, cold[id].world)) nextPairs.push_back(PairKey(c, id));
+            if (hot[id].flags & kTrigger) return;
+            for (std::uint32_t s : solids)
+                if (Collide(s, id)) {
+                    candidates.push_back(id);
+                    return;
+                }
         };
-        for (std::uint32_t k = p.nearBegin; k < p.nearEnd; ++k)
-          if (AabbOverlap(hot[near[k]].aabb, q)) consider(near[k]);
-        ForEachLoose(q, consider);
-        ForEachLinked(bi, q, consider);
-      }
-    }
-    std::sort(nextPairs.begin(), nextPairs.end());
-    nextPairs.erase(std::unique(nextPairs.begin(), nextPairs.end()), nextPairs.end());
+        if (!solids.empty()) {
+            for (std::uint32_t k = p.nearBegin; k < p.nearEnd; ++k) consider(near[k]);
+            ForEachLoose(p.reach, consider);
+            ForEachLinked(bi, p.reach, consider);
+        }
+        if (candidates.empty()) {
+            Translate(b, motion);
+            return;
+        }
+        // Index order makes the outcome independent of how the broadphase lists them.
+        std::sort(candidates.begin(), candidates.end());
 
-    auto event = [&](TriggerEvent::Kind kind, std::uint64_t key) {
-      events.push_back({kind, IdOf(std::uint32_t(key >> 32)), IdOf(std::uint32_t(key))});
-    };
-    // Two merges of the sorted lists: first the pairs that ended, then the ones that began.
-    std::size_t i = 0, j = 0;
-    while (i < pairs.size()) {
-      while (j < nextPairs.size() && nextPairs[j] < pairs[i]) ++j;
-      if (j == nextPairs.size() || nextPairs[j] != pairs[i]) event(TriggerEvent::Kind::Exit, pairs[i]);
-      ++i;
-    }
-    i = j = 0;
-    while (j < nextPairs.size()) {
-      while (i < pairs.size() && pairs[i] < nextPairs[j]) ++i;
-      if (i == pairs.size() || pairs[i] != nextPairs[j]) event(TriggerEvent::Kind::Enter, nextPairs[j]);
-      ++j;
-    }
-    pairs.swap(nextPairs);
-    stats.triggerPairs = int(pairs.size());
-  }
+        for (std::uint32_t c : candidates) {
+            for (std::uint32_t s : solids) {
+                if (budget <= 0.0f || !Collide(s, c) || !AabbOverlap(hot[s].aabb, hot[c].aabb))
+                    continue;
+                if (IsIterativePair(cold[s].world.kind, cold[c].world.kind) &&
+                    FaceAxisGap(cold[s].world, cold[c].world).gap >= 0.0f)
+                    continue;
+                Separation sep = Separate(cold[s].world, cold[c].world);
+                if (sep.distance >= 0.0f) continue;
+                float push = std::min(-sep.distance + 0.5f * skin, budget);
+                budget -= push;
+                Translate(b, sep.normal * push);
+                float into = glm::dot(motion, sep.normal);
+                if (into < 0.0f) motion -= sep.normal * into;
+                into = glm::dot(b.velocity, sep.normal);
+                if (into < 0.0f) b.velocity -= sep.normal * into;
+                ++stats.depenetrations;
+            }
+        }
 
-  void Step(float dt) {
-    events.clear();
-    stats = {};
-    if (!(dt > 0.0f) || !std::isfinite(dt)) return;
-    EnsureFixed();
-    near.clear();
-    plans.resize(bodies.size());
-    for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
-      if (bodies[bi].alive) {
-        Prepare(bi, dt);
-      } else {
-        plans[bi] = Plan{};
-      }
+        glm::vec3 planes[3];
+        int planeCount = 0;
+        glm::vec3 rest = motion;
+        for (int iter = 0; iter < settings.slideIterations; ++iter) {
+            if (glm::dot(rest, rest) <= 1e-14f) break;
+            float bestT = 2.0f;
+            glm::vec3 bestNormal(0.0f);
+            for (std::uint32_t s : solids) {
+                Aabb swept = Grow(Swept(hot[s].aabb, rest), skin);
+                for (std::uint32_t c : candidates) {
+                    if (!Collide(s, c) || !AabbOverlap(swept, hot[c].aabb)) continue;
+                    float t;
+                    glm::vec3 n;
+                    if (Sweep(cold[s].world, rest, cold[c].world, skin, t, n) && t < bestT) {
+                        bestT = t;
+                        bestNormal = n;
+                    }
+                }
+            }
+            if (bestT > 1.0f) {
+                Translate(b, rest);
+                break;
+            }
+            Translate(b, rest * bestT);
+            rest *= 1.0f - bestT;
+            ++stats.slideHits;
+            float into = glm::dot(b.velocity, bestNormal);
+            if (into < 0.0f) b.velocity -= bestNormal * into;
+            rest = ClipToPlanes(rest, bestNormal, planes, planeCount);
+        }
     }
-    LinkBodies();
-    for (std::uint32_t bi = 0; bi < bodies.size(); ++bi)
-      if (bodies[bi].alive && !bodies[bi].kinematic) Move(bi);
-    UpdateTriggers();
-  }
+
+    // A pair is tracked when one side is a trigger, one side belongs to a body and the layers
+    // collide. Each pair is found once: from the body side, and between two bodies from the
+    // collider with the lower index.
+    void UpdateTriggers() {
+        nextPairs.clear();
+        for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
+            if (!bodies[bi].alive || !plans[bi].active) continue;
+            const Plan& p = plans[bi];
+            for (std::uint32_t c : bodies[bi].colliders) {
+                const Hot& hc = hot[c];
+                if (!(hc.flags & kEnabled)) continue;
+                const Aabb q = Grow(hc.aabb, kTouchUnits);
+                auto consider = [&](std::uint32_t id) {
+                    const Hot& o = hot[id];
+                    if (!((hc.flags | o.flags) & kTrigger)) return;
+                    if (o.body != kNone && id < c) return;
+                    if (!Collide(c, id)) return;
+                    if (Overlaps(cold[c].world, cold[id].world))
+                        nextPairs.push_back(PairKey(c, id));
+                };
+                for (std::uint32_t k = p.nearBegin; k < p.nearEnd; ++k)
+                    if (AabbOverlap(hot[near[k]].aabb, q)) consider(near[k]);
+                ForEachLoose(q, consider);
+                ForEachLinked(bi, q, consider);
+            }
+        }
+        std::sort(nextPairs.begin(), nextPairs.end());
+        nextPairs.erase(std::unique(nextPairs.begin(), nextPairs.end()), nextPairs.end());
+
+        auto event = [&](TriggerEvent::Kind kind, std::uint64_t key) {
+            events.push_back({kind, IdOf(std::uint32_t(key >> 32)), IdOf(std::uint32_t(key))});
+        };
+        // Two merges of the sorted lists: first the pairs that ended, then the ones that began.
+        std::size_t i = 0, j = 0;
+        while (i < pairs.size()) {
+            while (j < nextPairs.size() && nextPairs[j] < pairs[i]) ++j;
+            if (j == nextPairs.size() || nextPairs[j] != pairs[i])
+                event(TriggerEvent::Kind::Exit, pairs[i]);
+            ++i;
+        }
+        i = j = 0;
+        while (j < nextPairs.size()) {
+            while (i < pairs.size() && pairs[i] < nextPairs[j]) ++i;
+            if (i == pairs.size() || pairs[i] != nextPairs[j])
+                event(TriggerEvent::Kind::Enter, nextPairs[j]);
+            ++j;
+        }
+        pairs.swap(nextPairs);
+        stats.triggerPairs = int(pairs.size());
+    }
+
+    void Step(float dt) {
+        events.clear();
+        stats = {};
+        if (!(dt > 0.0f) || !std::isfinite(dt)) return;
+        EnsureFixed();
+        near.clear();
+        plans.resize(bodies.size());
+        for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
+            if (bodies[bi].alive) {
+                Prepare(bi, dt);
+            } else {
+                plans[bi] = Plan{};
+            }
+        }
+        LinkBodies();
+        for (std::uint32_t bi = 0; bi < bodies.size(); ++bi)
+            if (bodies[bi].alive && !bodies[bi].kinematic) Move(bi);
+        UpdateTriggers();
+    }
 };
 
 World::World(const WorldSettings& settings) : impl_(std::make_unique<Impl>(settings)) {}
@@ -536,260 +556,283 @@ World::~World() = default;
 World::World(World&&) noexcept = default;
 World& World::operator=(World&&) noexcept = default;
 
-const WorldSettings& World::Settings() const { return impl_->settings; }
+const WorldSettings& World::Settings() const {
+    return impl_->settings;
+}
 
 BodyId World::AddBody(const BodyDesc& desc) {
-  Impl& m = *impl_;
-  std::uint32_t index;
-  if (!m.freeBodies.empty()) {
-    index = m.freeBodies.back();
-    m.freeBodies.pop_back();
-  } else {
-    index = std::uint32_t(m.bodies.size());
-    m.bodies.emplace_back();
-  }
-  Impl::Body& b = m.bodies[index];
-  b.position = Finite(desc.position) ? desc.position : glm::vec3(0.0f);
-  b.velocity = Finite(desc.velocity) ? desc.velocity : glm::vec3(0.0f);
-  b.kinematic = desc.isKinematic;
-  b.gravity = desc.useGravity;
-  b.alive = true;
-  b.colliders.clear();
-  ++m.liveBodies;
-  return {index, b.generation};
+    Impl& m = *impl_;
+    std::uint32_t index;
+    if (!m.freeBodies.empty()) {
+        index = m.freeBodies.back();
+        m.freeBodies.pop_back();
+    } else {
+        index = std::uint32_t(m.bodies.size());
+        m.bodies.emplace_back();
+    }
+    Impl::Body& b = m.bodies[index];
+    b.position = Finite(desc.position) ? desc.position : glm::vec3(0.0f);
+    b.velocity = Finite(desc.velocity) ? desc.velocity : glm::vec3(0.0f);
+    b.kinematic = desc.isKinematic;
+    b.gravity = desc.useGravity;
+    b.alive = true;
+    b.colliders.clear();
+    ++m.liveBodies;
+    return {index, b.generation};
 }
 
 void World::RemoveBody(BodyId id) {
-  Impl& m = *impl_;
-  if (!m.Valid(id)) return;
-  Impl::Body& b = m.bodies[id.index];
-  std::vector<std::uint32_t> orphans = std::move(b.colliders);
-  b.colliders.clear();
-  for (std::uint32_t c : orphans) {
-    m.hot[c].body = kNone;
-    m.Rehome(c);
-  }
-  b.alive = false;
-  ++b.generation;
-  m.freeBodies.push_back(id.index);
-  --m.liveBodies;
+    Impl& m = *impl_;
+    if (!m.Valid(id)) return;
+    Impl::Body& b = m.bodies[id.index];
+    std::vector<std::uint32_t> orphans = std::move(b.colliders);
+    b.colliders.clear();
+    for (std::uint32_t c : orphans) {
+        m.hot[c].body = kNone;
+        m.Rehome(c);
+    }
+    b.alive = false;
+    ++b.generation;
+    m.freeBodies.push_back(id.index);
+    --m.liveBodies;
 }
 
-bool World::IsValid(BodyId id) const { return impl_->Valid(id); }
+bool World::IsValid(BodyId id) const {
+    return impl_->Valid(id);
+}
 
 glm::vec3 World::BodyPosition(BodyId id) const {
-  return impl_->Valid(id) ? impl_->bodies[id.index].position : glm::vec3(0.0f);
+    return impl_->Valid(id) ? impl_->bodies[id.index].position : glm::vec3(0.0f);
 }
 
 void World::SetBodyPosition(BodyId id, const glm::vec3& position) {
-  Impl& m = *impl_;
-  if (!m.Valid(id) || !Finite(position)) return;
-  Impl::Body& b = m.bodies[id.index];
-  m.Translate(b, position - b.position);
-  b.position = position;
+    Impl& m = *impl_;
+    if (!m.Valid(id) || !Finite(position)) return;
+    Impl::Body& b = m.bodies[id.index];
+    m.Translate(b, position - b.position);
+    b.position = position;
 }
 
 glm::vec3 World::BodyVelocity(BodyId id) const {
-  return impl_->Valid(id) ? impl_->bodies[id.index].velocity : glm::vec3(0.0f);
+    return impl_->Valid(id) ? impl_->bodies[id.index].velocity : glm::vec3(0.0f);
 }
 
 void World::SetBodyVelocity(BodyId id, const glm::vec3& velocity) {
-  if (impl_->Valid(id)) impl_->bodies[id.index].velocity = Finite(velocity) ? velocity : glm::vec3(0.0f);
+    if (impl_->Valid(id))
+        impl_->bodies[id.index].velocity = Finite(velocity) ? velocity : glm::vec3(0.0f);
 }
 
-bool World::BodyIsKinematic(BodyId id) const { return impl_->Valid(id) && impl_->bodies[id.index].kinematic; }
+bool World::BodyIsKinematic(BodyId id) const {
+    return impl_->Valid(id) && impl_->bodies[id.index].kinematic;
+}
 
 void World::SetBodyKinematic(BodyId id, bool isKinematic) {
-  if (impl_->Valid(id)) impl_->bodies[id.index].kinematic = isKinematic;
+    if (impl_->Valid(id)) impl_->bodies[id.index].kinematic = isKinematic;
 }
 
-bool World::BodyUsesGravity(BodyId id) const { return impl_->Valid(id) && impl_->bodies[id.index].gravity; }
+bool World::BodyUsesGravity(BodyId id) const {
+    return impl_->Valid(id) && impl_->bodies[id.index].gravity;
+}
 
 void World::SetBodyGravity(BodyId id, bool useGravity) {
-  if (impl_->Valid(id)) impl_->bodies[id.index].gravity = useGravity;
+    if (impl_->Valid(id)) impl_->bodies[id.index].gravity = useGravity;
 }
 
 ColliderId World::AddCollider(const ColliderDesc& desc) {
-  Impl& m = *impl_;
-  std::uint32_t index;
-  if (!m.freeColliders.empty()) {
-    index = m.freeColliders.back();
-    m.freeColliders.pop_back();
-  } else {
-    index = std::uint32_t(m.hot.size());
-    m.hot.emplace_back();
-    m.cold.emplace_back();
-  }
-  Impl::Cold& c = m.cold[index];
-  Impl::Hot& h = m.hot[index];
-  c.shape = desc.shape;
-  c.pose = desc.pose;
-  if (!Finite(c.pose.position)) c.pose.position = glm::vec3(0.0f);
-  c.userData = desc.userData;
-  h.layer = std::uint8_t(CleanLayer(desc.layer));
-  h.flags = std::uint8_t(kAlive | (desc.enabled ? kEnabled : 0) | (desc.isTrigger ? kTrigger : 0));
-  h.body = kNone;
-  if (m.Valid(desc.body)) {
-    h.body = desc.body.index;
-    m.bodies[desc.body.index].colliders.push_back(index);
-  } else {
-    h.flags |= kFixed;
-  }
-  c.world = PlaceShape(c.shape, c.pose);
-  h.aabb = BoundsOf(c.world);
-  h.home = Home::None;
-  m.Rehome(index);
-  ++m.liveColliders;
-  return {index, c.generation};
+    Impl& m = *impl_;
+    std::uint32_t index;
+    if (!m.freeColliders.empty()) {
+        index = m.freeColliders.back();
+        m.freeColliders.pop_back();
+    } else {
+        index = std::uint32_t(m.hot.size());
+        m.hot.emplace_back();
+        m.cold.emplace_back();
+    }
+    Impl::Cold& c = m.cold[index];
+    Impl::Hot& h = m.hot[index];
+    c.shape = desc.shape;
+    c.pose = desc.pose;
+    if (!Finite(c.pose.position)) c.pose.position = glm::vec3(0.0f);
+    c.userData = desc.userData;
+    h.layer = std::uint8_t(CleanLayer(desc.layer));
+    h.flags =
+        std::uint8_t(kAlive | (desc.enabled ? kEnabled : 0) | (desc.isTrigger ? kTrigger : 0));
+    h.body = kNone;
+    if (m.Valid(desc.body)) {
+        h.body = desc.body.index;
+        m.bodies[desc.body.index].colliders.push_back(index);
+    } else {
+        h.flags |= kFixed;
+    }
+    c.world = PlaceShape(c.shape, c.pose);
+    h.aabb = BoundsOf(c.world);
+    h.home = Home::None;
+    m.Rehome(index);
+    ++m.liveColliders;
+    return {index, c.generation};
 }
 
 void World::RemoveCollider(ColliderId id) {
-  Impl& m = *impl_;
-  if (!m.Valid(id)) return;
-  std::uint32_t c = id.index;
-  m.hot[c].flags = 0;
-  m.Rehome(c);
-  m.Detach(c);
-  m.DropPairsOf(c);
-  m.hot[c] = Impl::Hot{};
-  ++m.cold[c].generation;
-  m.freeColliders.push_back(c);
-  --m.liveColliders;
+    Impl& m = *impl_;
+    if (!m.Valid(id)) return;
+    std::uint32_t c = id.index;
+    m.hot[c].flags = 0;
+    m.Rehome(c);
+    m.Detach(c);
+    m.DropPairsOf(c);
+    m.hot[c] = Impl::Hot{};
+    ++m.cold[c].generation;
+    m.freeColliders.push_back(c);
+    --m.liveColliders;
 }
 
-bool World::IsValid(ColliderId id) const { return impl_->Valid(id); }
+bool World::IsValid(ColliderId id) const {
+    return impl_->Valid(id);
+}
 
 ColliderDesc World::Collider(ColliderId id) const {
-  const Impl& m = *impl_;
-  ColliderDesc d;
-  if (!m.Valid(id)) return d;
-  const Impl::Cold& c = m.cold[id.index];
-  const Impl::Hot& h = m.hot[id.index];
-  d.shape = c.shape;
-  d.pose = c.pose;
-  if (h.body != kNone) d.body = {h.body, m.bodies[h.body].generation};
-  d.layer = h.layer;
-  d.isTrigger = h.flags & kTrigger;
-  d.enabled = h.flags & kEnabled;
-  d.userData = c.userData;
-  return d;
+    const Impl& m = *impl_;
+    ColliderDesc d;
+    if (!m.Valid(id)) return d;
+    const Impl::Cold& c = m.cold[id.index];
+    const Impl::Hot& h = m.hot[id.index];
+    d.shape = c.shape;
+    d.pose = c.pose;
+    if (h.body != kNone) d.body = {h.body, m.bodies[h.body].generation};
+    d.layer = h.layer;
+    d.isTrigger = h.flags & kTrigger;
+    d.enabled = h.flags & kEnabled;
+    d.userData = c.userData;
+    return d;
 }
 
 WorldShape World::ColliderWorldShape(ColliderId id) const {
-  return impl_->Valid(id) ? impl_->cold[id.index].world : WorldShape{};
+    return impl_->Valid(id) ? impl_->cold[id.index].world : WorldShape{};
 }
 
 void World::SetColliderPose(ColliderId id, const Pose& pose) {
-  Impl& m = *impl_;
-  if (!m.Valid(id) || !Finite(pose.position)) return;
-  const Pose& old = m.cold[id.index].pose;
-  if (old.position == pose.position && old.rotation == pose.rotation) return;
-  m.Unfix(id.index);
-  m.cold[id.index].pose = pose;
-  m.Refresh(id.index);
+    Impl& m = *impl_;
+    if (!m.Valid(id) || !Finite(pose.position)) return;
+    const Pose& old = m.cold[id.index].pose;
+    if (old.position == pose.position && old.rotation == pose.rotation) return;
+    m.Unfix(id.index);
+    m.cold[id.index].pose = pose;
+    m.Refresh(id.index);
 }
 
 void World::SetColliderShape(ColliderId id, const Shape& shape) {
-  Impl& m = *impl_;
-  if (!m.Valid(id)) return;
-  m.Unfix(id.index);
-  m.cold[id.index].shape = shape;
-  m.Refresh(id.index);
+    Impl& m = *impl_;
+    if (!m.Valid(id)) return;
+    m.Unfix(id.index);
+    m.cold[id.index].shape = shape;
+    m.Refresh(id.index);
 }
 
 void World::SetColliderEnabled(ColliderId id, bool enabled) {
-  Impl& m = *impl_;
-  if (!m.Valid(id)) return;
-  Impl::Hot& h = m.hot[id.index];
-  if (bool(h.flags & kEnabled) == enabled) return;
-  h.flags = std::uint8_t(enabled ? (h.flags | kEnabled) : (h.flags & ~kEnabled));
-  m.Rehome(id.index);
-  if (!enabled) m.DropPairsOf(id.index);
+    Impl& m = *impl_;
+    if (!m.Valid(id)) return;
+    Impl::Hot& h = m.hot[id.index];
+    if (bool(h.flags & kEnabled) == enabled) return;
+    h.flags = std::uint8_t(enabled ? (h.flags | kEnabled) : (h.flags & ~kEnabled));
+    m.Rehome(id.index);
+    if (!enabled) m.DropPairsOf(id.index);
 }
 
 void World::SetColliderTrigger(ColliderId id, bool isTrigger) {
-  if (!impl_->Valid(id)) return;
-  std::uint8_t& flags = impl_->hot[id.index].flags;
-  flags = std::uint8_t(isTrigger ? (flags | kTrigger) : (flags & ~kTrigger));
+    if (!impl_->Valid(id)) return;
+    std::uint8_t& flags = impl_->hot[id.index].flags;
+    flags = std::uint8_t(isTrigger ? (flags | kTrigger) : (flags & ~kTrigger));
 }
 
 void World::SetColliderLayer(ColliderId id, int layer) {
-  if (impl_->Valid(id)) impl_->hot[id.index].layer = std::uint8_t(CleanLayer(layer));
+    if (impl_->Valid(id)) impl_->hot[id.index].layer = std::uint8_t(CleanLayer(layer));
 }
 
 void World::SetColliderBody(ColliderId id, BodyId body) {
-  Impl& m = *impl_;
-  if (!m.Valid(id)) return;
-  m.Unfix(id.index);
-  m.Detach(id.index);
-  if (m.Valid(body)) {
-    m.hot[id.index].body = body.index;
-    m.bodies[body.index].colliders.push_back(id.index);
-  }
-  m.Rehome(id.index);
+    Impl& m = *impl_;
+    if (!m.Valid(id)) return;
+    m.Unfix(id.index);
+    m.Detach(id.index);
+    if (m.Valid(body)) {
+        m.hot[id.index].body = body.index;
+        m.bodies[body.index].colliders.push_back(id.index);
+    }
+    m.Rehome(id.index);
 }
 
 void World::SetColliderUserData(ColliderId id, std::uint64_t userData) {
-  if (impl_->Valid(id)) impl_->cold[id.index].userData = userData;
+    if (impl_->Valid(id)) impl_->cold[id.index].userData = userData;
 }
 
 void World::SetLayersCollide(int a, int b, bool collide) {
-  if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return;
-  Impl& m = *impl_;
-  if (collide) {
-    m.matrix[a] |= 1u << b;
-    m.matrix[b] |= 1u << a;
-  } else {
-    m.matrix[a] &= ~(1u << b);
-    m.matrix[b] &= ~(1u << a);
-  }
+    if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return;
+    Impl& m = *impl_;
+    if (collide) {
+        m.matrix[a] |= 1u << b;
+        m.matrix[b] |= 1u << a;
+    } else {
+        m.matrix[a] &= ~(1u << b);
+        m.matrix[b] &= ~(1u << a);
+    }
 }
 
 bool World::LayersCollide(int a, int b) const {
-  if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
-  return (impl_->matrix[a] >> b) & 1u;
+    if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
+    return (impl_->matrix[a] >> b) & 1u;
 }
 
-void World::Step(float dt) { impl_->Step(dt); }
+void World::Step(float dt) {
+    impl_->Step(dt);
+}
 
-std::span<const TriggerEvent> World::TriggerEvents() const { return impl_->events; }
+std::span<const TriggerEvent> World::TriggerEvents() const {
+    return impl_->events;
+}
 
-const StepStats& World::LastStepStats() const { return impl_->stats; }
+const StepStats& World::LastStepStats() const {
+    return impl_->stats;
+}
 
-void World::OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation,
-                       std::uint32_t layerMask, bool queriesHitTriggers, std::vector<ColliderId>& hits) const {
-  Shape box;
-  box.kind = ShapeKind::Box;
-  box.halfExtents = halfExtents;
-  OverlapShape(PlaceShape(box, Pose{center, rotation}), layerMask, queriesHitTriggers, hits);
+void World::OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents,
+                       const glm::quat& rotation, std::uint32_t layerMask, bool queriesHitTriggers,
+                       std::vector<ColliderId>& hits) const {
+    Shape box;
+    box.kind = ShapeKind::Box;
+    box.halfExtents = halfExtents;
+    OverlapShape(PlaceShape(box, Pose{center, rotation}), layerMask, queriesHitTriggers, hits);
 }
 
 void World::OverlapShape(const WorldShape& shape, std::uint32_t layerMask, bool queriesHitTriggers,
                          std::vector<ColliderId>& hits) const {
-  Impl& m = *impl_;
-  hits.clear();
-  if (!Finite(shape.center)) return;
-  std::vector<std::uint32_t>& found = m.candidates;
-  found.clear();
-  const Aabb box = Grow(BoundsOf(shape), kTouchUnits);
-  auto consider = [&](std::uint32_t id) {
-    const Impl::Hot& o = m.hot[id];
-    if (!((layerMask >> o.layer) & 1u)) return;
-    if ((o.flags & kTrigger) && !queriesHitTriggers) return;
-    if (Overlaps(shape, m.cold[id].world)) found.push_back(id);
-  };
-  m.ForEachFixed(box, consider);
-  m.ForEachLoose(box, consider);
-  // Bodies are few and move every step; a plain scan of their colliders is cheapest.
-  for (const Impl::Body& b : m.bodies)
-    for (std::uint32_t id : b.colliders)
-      if ((m.hot[id].flags & kEnabled) && AabbOverlap(m.hot[id].aabb, box)) consider(id);
-  std::sort(found.begin(), found.end());
-  hits.reserve(found.size());
-  for (std::uint32_t id : found) hits.push_back(m.IdOf(id));
+    Impl& m = *impl_;
+    hits.clear();
+    if (!Finite(shape.center)) return;
+    std::vector<std::uint32_t>& found = m.candidates;
+    found.clear();
+    const Aabb box = Grow(BoundsOf(shape), kTouchUnits);
+    auto consider = [&](std::uint32_t id) {
+        const Impl::Hot& o = m.hot[id];
+        if (!((layerMask >> o.layer) & 1u)) return;
+        if ((o.flags & kTrigger) && !queriesHitTriggers) return;
+        if (Overlaps(shape, m.cold[id].world)) found.push_back(id);
+    };
+    m.ForEachFixed(box, consider);
+    m.ForEachLoose(box, consider);
+    // Bodies are few and move every step; a plain scan of their colliders is cheapest.
+    for (const Impl::Body& b : m.bodies)
+        for (std::uint32_t id : b.colliders)
+            if ((m.hot[id].flags & kEnabled) && AabbOverlap(m.hot[id].aabb, box)) consider(id);
+    std::sort(found.begin(), found.end());
+    hits.reserve(found.size());
+    for (std::uint32_t id : found) hits.push_back(m.IdOf(id));
 }
 
-std::size_t World::BodyCount() const { return impl_->liveBodies; }
-std::size_t World::ColliderCount() const { return impl_->liveColliders; }
+std::size_t World::BodyCount() const {
+    return impl_->liveBodies;
+}
+std::size_t World::ColliderCount() const {
+    return impl_->liveColliders;
+}
 
 }  // namespace floe::physics
