@@ -4,6 +4,9 @@
 
 #include "engine/render/render.hpp"
 #include "engine/voxel/voxel.hpp"
+#if defined(FLOE_RENDER_WITH_FX)
+#include "engine/fx/fx.hpp"
+#endif
 
 namespace floe {
 namespace {
@@ -120,6 +123,24 @@ TEST_F(SceneDrawTest, UnknownSpriteWarnsOnceAndDrawsSolid) {
     if (line.text.find("unicorn") != std::string::npos) ++warnings;
   EXPECT_EQ(warnings, 1);
 }
+
+#if defined(FLOE_RENDER_WITH_FX)
+TEST_F(SceneDrawTest, LiveParticlesBecomeParticleInstances) {
+  GameObject* object = world.CreateGameObject("Snow");
+  auto* particles = object->AddComponent<ParticleSystem>();
+  particles->playOnAwake = false;
+  particles->startSize = 0.3f;
+  particles->startColor = {1.0f, 1.0f, 1.0f, 0.5f};
+  particles->Emit(5);
+  builder.Fill(world, list, {100, 100});
+  ASSERT_EQ(list.particles.size(), 5u);
+  EXPECT_EQ(list.particles[0].positionWorld, particles->positions()[0]);
+  EXPECT_FLOAT_EQ(list.particles[0].sizeMeters, particles->sizes()[0]);
+  object->SetActive(false);
+  builder.Fill(world, list, {100, 100});
+  EXPECT_TRUE(list.particles.empty());
+}
+#endif
 
 TEST(VoxelMeshCacheTest, RegionsMergePiecesAndOnlyTouchedRegionsRebuild) {
   VoxelGrid grid({64, 20, 64});
