@@ -445,7 +445,9 @@ class SceneDrawBuilder {
   // Until the camera service provides the rendering camera, this one is used.
   void SetCamera(const CameraView& camera) { camera_ = camera; }
   const CameraView& Camera() const { return camera_; }
-  glm::vec4 skyColour{0.55f, 0.80f, 0.95f, 1.0f};
+  glm::vec4 skyColour{0.55f, 0.80f, 0.95f, 1.0f};  // the camera's clear colour replaces it
+  float fogStartMeters = 60.0f;   // the far sea fades into the sky
+  float fogEndMeters = 180.0f;
 
   // Clears `list` and fills it: camera, light, meshes, sprites, water, particles. The list
   // points into this builder's meshes and the components' meshes: draw it before the next Fill

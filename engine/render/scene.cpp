@@ -110,6 +110,8 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
   list.Clear();
   list.viewportPixels = viewportPixels;
   list.clearColour = skyColour;
+  list.fogStartMeters = fogStartMeters;
+  list.fogEndMeters = fogEndMeters;
   list.timeSeconds = static_cast<float>(world.time());
   list.camera = camera_;
   list.light = DrawLight{};

@@ -237,6 +237,36 @@ TEST_F(RendererTest, RepeatedMeshesAreInstancedAndOffscreenOnesCulled) {
   EXPECT_EQ(renderer_->Stats().drawCalls, few.drawCalls);
 }
 
+TEST_F(RendererTest, SceneComponentsReachThePixels) {
+  World world;
+  GameObject* box = world.CreateGameObject("Box");
+  box->transform().SetPosition({0.0f, 0.5f, 0.0f});
+  auto* renderer = box->AddComponent<MeshRenderer>();
+  renderer->primitive = PrimitiveKind::RoundedBox;
+  renderer->color = {0.1f, 0.3f, 0.95f, 1.0f};
+  GameObject* sun = world.CreateGameObject("Sun");
+  sun->transform().SetEulerAngles({50.0f, 30.0f, 0.0f});
+  sun->AddComponent<DirectionalLight>();
+  world.CreateGameObject("Sea")->AddComponent<WaterSurface>();
+
+  SceneDrawBuilder builder;
+  CameraView camera;
+  camera.positionWorld = {0.0f, 3.0f, -6.0f};
+  camera.rotation = glm::angleAxis(glm::radians(25.0f), glm::vec3(1, 0, 0));
+  builder.SetCamera(camera);
+  DrawList list;
+  builder.Fill(world, list, kSize);
+  const Image image = DrawAndRead(list);
+  SaveForReview(image, "floe_render_scene.png");
+  const auto centre = WorldToScreenPixels(camera, kSize, box->transform().position());
+  ASSERT_TRUE(centre);
+  const glm::u8vec4 p = image.Pixel(static_cast<int>(centre->x), static_cast<int>(centre->y));
+  EXPECT_GT(p.b, p.r + 60) << "the blue box";
+  EXPECT_GT(p.b, p.g + 30) << "the blue box";
+  EXPECT_LE(Distance(image.Pixel(2, 2), list.clearColour), 6) << "sky";
+  EXPECT_GT(renderer_->Stats().drawCalls, 2) << "box, shadow and water";
+}
+
 TEST_F(RendererTest, ShaderErrorsGiveOneLineNamingShaderAndStage) {
   const std::string vertex = "#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n";
   const std::string fragment = "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
