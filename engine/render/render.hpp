@@ -504,6 +504,10 @@ class VoxelMeshCache {
   std::vector<Region> regions_;
   int regionsRebuilt_ = 0;
 };
+// Draws every active VoxelVolume (engine/voxel) in each Fill, each through its own
+// VoxelMeshCache. Lives in floe_render_voxel.
+void AddVoxelVolumeExtension(SceneDrawBuilder& builder);
+
 // One voxel piece as a render mesh (indices widened, uv = 0).
 Mesh MeshFromVoxelPiece(const VoxelMeshPiece& piece);
 

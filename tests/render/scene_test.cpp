@@ -176,5 +176,29 @@ TEST(VoxelMeshCacheTest, RegionsMergePiecesAndOnlyTouchedRegionsRebuild) {
   EXPECT_LE(changed, 2) << "a small carve touches one region, two at a border";
 }
 
+TEST_F(SceneDrawTest, ActiveVoxelVolumesAreDrawnPlacedByTheirTransform) {
+  AddVoxelVolumeExtension(builder);
+  GameObject* island = world.CreateGameObject("Island");
+  island->transform().SetPosition({10, 0, 0});
+  auto* volume = island->AddComponent<VoxelVolume>();
+  volume->voxelSize = 0.25f;
+  volume->color = {250, 250, 255, 255};
+  VoxelGrid grid({40, 20, 40});
+  grid.FillFromDistance([](glm::vec3 p) { return glm::length(p - glm::vec3(20, 10, 20)) - 7.0f; });
+  volume->SetGrid(std::move(grid));
+  builder.Fill(world, list, {100, 100});
+  ASSERT_FALSE(list.meshes.empty());
+  size_t indices = 0;
+  for (const MeshInstance& m : list.meshes) indices += m.mesh->indices.size();
+  EXPECT_EQ(indices, volume->TriangleIndexCount());
+  const glm::vec3 centre = list.meshes[0].model * glm::vec4(20, 10, 20, 1);
+  EXPECT_NEAR(glm::distance(centre, glm::vec3(15, 2.5f, 5)), 0.0f, 1e-4f);
+  EXPECT_NEAR(list.meshes[0].colour.b, 1.0f, 1e-5f);
+
+  island->SetActive(false);
+  builder.Fill(world, list, {100, 100});
+  EXPECT_TRUE(list.meshes.empty());
+}
+
 }  // namespace
 }  // namespace floe
