@@ -164,15 +164,20 @@ void BM_StepAllPairs(benchmark::State& state) {
     RunSteps(state, Broadphase::AllPairs);
 }
 
+// Keeps the time per step of each case: the median of the repetitions when there are several.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> msPerStep;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                msPerStep[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / 1e3;  // both run in microseconds
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            // Both cases run in microseconds.
+            if (median || single)
+                msPerStep[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
+        }
     }
 };
 
@@ -188,15 +193,16 @@ int main(int argc, char** argv) {
             args.push_back(argv[i]);
         }
     }
-    const double minTime = shortRun ? 0.05 : 1.0;
-    benchmark::RegisterBenchmark("BM_StepGrid", BM_StepGrid)
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime()
-        ->MinTime(minTime);
-    benchmark::RegisterBenchmark("BM_StepAllPairs", BM_StepAllPairs)
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime()
-        ->MinTime(minTime);
+    for (auto* bench : {benchmark::RegisterBenchmark("BM_StepGrid", BM_StepGrid),
+                        benchmark::RegisterBenchmark("BM_StepAllPairs", BM_StepAllPairs)}) {
+        bench->Unit(benchmark::kMicrosecond)->UseRealTime();
+        if (shortRun) {
+            bench->MinTime(0.05);
+        } else {
+            // Other work on the machine shows up as outliers; the median of five resists them.
+            bench->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+        }
+    }
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
 
@@ -219,10 +225,12 @@ int main(int argc, char** argv) {
     auto grid = reporter.msPerStep.find("BM_StepGrid");
     auto all = reporter.msPerStep.find("BM_StepAllPairs");
     if (grid != reporter.msPerStep.end() && all != reporter.msPerStep.end() && grid->second > 0.0) {
+        double ratio = all->second / grid->second;
         std::printf(
-            "grid step %.4f ms, all-pairs step %.4f ms: grid is %.1fx faster than the all-pairs "
-            "reference\n",
-            grid->second, all->second, all->second / grid->second);
+            "grid step %.4f ms (target under 0.05 ms: %s), all-pairs step %.4f ms: grid is "
+            "%.1fx faster than the all-pairs reference (aim 60x: %s)\n",
+            grid->second, grid->second < 0.05 ? "met" : "missed", all->second, ratio,
+            ratio >= 60.0 ? "met" : "missed");
     }
     return 0;
 }
