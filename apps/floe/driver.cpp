@@ -205,8 +205,12 @@ std::string Driver::Handle(const DriverCommand& c, bool& keepGoing) {
             return "ok";
         }
         if (a[0] == "dump" && a.size() == 1) return DumpSettingsJson(CurrentSettings());
-        if (a[0] == "set" && a.size() == 4) {
-            std::string why = SetSettingFromText(CurrentSettings(), a[1], a[2], a[3]);
+        if (a[0] == "set" && a.size() >= 4) {
+            // The value is the rest of the line, so a text may hold spaces.
+            std::string value = a[3];
+            for (size_t i = 4; i < a.size(); ++i) value += " " + a[i];
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+            std::string why = SetSettingFromText(CurrentSettings(), a[1], a[2], value);
             return why.empty() ? "ok" : Err(c, why);
         }
         return Err(c, "usage: store clear | store dump | store set KEY int|float|text VALUE");

@@ -5,6 +5,7 @@
 
 #include "apps/floe/driver.hpp"
 #include "engine/settings/settings.hpp"
+#include "engine/ui/ui.hpp"
 #include "game/boot.hpp"
 
 using namespace floe;
@@ -21,7 +22,7 @@ TEST(DriverParse, SplitsArgumentsAndKeepsTheRestForValues) {
         {"frames 10", "frames", {"10"}, ""},
         {"  get /A/B Comp.field  ", "get", {"/A/B", "Comp.field"}, ""},
         {"set /A Comp.list [1, 2, 3]", "set", {"/A", "Comp.list", "[1,", "2,", "3]"}, "[1, 2, 3]"},
-        {"set \"/With Space\" Text.text \"two words\"", "set", {"/With Space", "Text.text", "\"two words\""}, ""},
+        {"set \"/With Space\" Text.text \"two words\"", "set", {"/With Space", "Text.text", "\"two words\""}, "\"two words\""},
         {"# a comment", "", {}, ""},
         {"", "", {}, ""},
     };
@@ -45,7 +46,7 @@ TEST(DriverParse, LooseValuesAreJsonOrText) {
     EXPECT_EQ(ParseLooseValue("\"quoted\""), Json("quoted"));
 }
 
-std::string Run(Driver& d, const std::string& script) {
+std::string RunScript(Driver& d, const std::string& script) {
     std::istringstream in(script);
     std::ostringstream out;
     d.Run(in, out);
@@ -56,7 +57,7 @@ TEST(Driver, MalformedCommandsAnswerWithAnErrorAndTheRunGoesOn) {
     World world;
     SetCurrentSettings(std::make_unique<MemorySettingsStore>());
     Driver d(world, {});
-    std::string out = Run(d,
+    std::string out = RunScript(d,
                           "frames\n"
                           "frames -3\n"
                           "seconds nan\n"
@@ -86,7 +87,7 @@ TEST(Driver, GetSetAndCallReachFieldsAndOperations) {
     GameObject* go = world.CreateGameObject("Thing");
     go->AddComponent<Text>();
     Driver d(world, {});
-    std::string out = Run(d,
+    std::string out = RunScript(d,
                           "set /Thing Text.text hello there\n"
                           "get /Thing Text.text\n"
                           "call /Thing Text.SetText \"again\"\n"
