@@ -426,7 +426,12 @@ TweenRef TransformTween(TweenSystem::Kind kind, Transform& t, Vec3 end, float se
     return StartIn(t.world(), std::move(s));
 }
 
-World* WorldOrNull() { return World::CurrentOrNull(); }
+// The world a target lives in (a tween runs in its target's world), else the current one.
+World* WorldOf(const Object& o) {
+    if (auto* c = dynamic_cast<const Component*>(&o)) return &c->world();
+    if (auto* g = dynamic_cast<const GameObject*>(&o)) return &g->world();
+    return World::CurrentOrNull();
+}
 
 }  // namespace
 
@@ -466,7 +471,7 @@ TweenRef Tween::PunchPosition(Transform& t, Vec3 punch, float seconds, int vibra
 }
 
 TweenRef Tween::ColorField(Object& owner, Color* color, Color end, float seconds) {
-    World* w = WorldOrNull();
+    World* w = WorldOf(owner);
     if (!w || !color) return {};
     TweenSystem::Spec s;
     s.kind = K::Color;
@@ -477,7 +482,7 @@ TweenRef Tween::ColorField(Object& owner, Color* color, Color end, float seconds
     return StartIn(*w, std::move(s));
 }
 TweenRef Tween::AlphaField(Object& owner, Color* color, float endAlpha, float seconds) {
-    World* w = WorldOrNull();
+    World* w = WorldOf(owner);
     if (!w || !color) return {};
     TweenSystem::Spec s;
     s.kind = K::Alpha;
@@ -488,7 +493,7 @@ TweenRef Tween::AlphaField(Object& owner, Color* color, float endAlpha, float se
     return StartIn(*w, std::move(s));
 }
 TweenRef Tween::FloatField(Object& owner, float* value, float end, float seconds) {
-    World* w = WorldOrNull();
+    World* w = WorldOf(owner);
     if (!w || !value) return {};
     TweenSystem::Spec s;
     s.kind = K::FloatField;
@@ -500,7 +505,7 @@ TweenRef Tween::FloatField(Object& owner, float* value, float end, float seconds
 }
 TweenRef Tween::Float(Object& owner, std::function<float()> get, std::function<void(float)> set,
                       float end, float seconds) {
-    World* w = WorldOrNull();
+    World* w = WorldOf(owner);
     if (!w) return {};
     TweenSystem::Spec s;
     s.kind = K::FloatAccessor;
@@ -513,17 +518,17 @@ TweenRef Tween::Float(Object& owner, std::function<float()> get, std::function<v
 }
 
 bool Tween::IsTweening(const Object& target) {
-    World* w = WorldOrNull();
+    World* w = WorldOf(target);
     const TweenSystem* s = w ? w->FindSystem<TweenSystem>() : nullptr;
     return s && s->IsTweening(target);
 }
 int Tween::Kill(const Object& target) {
-    World* w = WorldOrNull();
+    World* w = WorldOf(target);
     TweenSystem* s = w ? w->FindSystem<TweenSystem>() : nullptr;
     return s ? s->Kill(target) : 0;
 }
 size_t Tween::RunningCount() {
-    World* w = WorldOrNull();
+    World* w = World::CurrentOrNull();
     const TweenSystem* s = w ? w->FindSystem<TweenSystem>() : nullptr;
     return s ? s->RunningCount() : 0;
 }

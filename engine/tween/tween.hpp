@@ -13,6 +13,9 @@
 //   are and runs no callback. Completion callbacks may start or kill tweens, on any target.
 // - Tweens started later are applied later in the frame, so on a shared value the newest wins.
 // - Durations <= 0 (or NaN) complete on the first frame after the delay; negative delays count 0.
+// - Tweens keep running while their target's object is inactive.
+// - A tween runs in the TweenSystem of its target's world (of World::Current() for a Float
+//   tween whose owner is neither a component nor an object).
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -76,7 +79,7 @@ private:
     uint64_t id_ = 0;
 };
 
-// The static facade game code calls; all of it works on World::Current()'s TweenSystem.
+// The static facade game code calls.
 struct Tween {
     // World position to endWorld.
     static TweenRef Move(Transform& t, Vec3 endWorld, float seconds);
@@ -128,7 +131,8 @@ struct Tween {
     static bool IsTweening(const Object& target);
     // Stops that target's tweens where they are, without callbacks; returns how many.
     static int Kill(const Object& target);
-    // Tweens running or waiting for their delay in the current world.
+    // Tweens running or waiting for their delay in the current world (a tween whose target
+    // died since the last frame still counts until that frame's tween pass).
     static size_t RunningCount();
 
     // Building blocks of the templates above: a field that lives inside `owner`.

@@ -352,4 +352,22 @@ TEST_F(TweenTest, DegenerateDurationsAndDelaysCompleteOnTheFirstFrame) {
     EXPECT_EQ(t.localScale(), Vec3(3, 3, 3));
 }
 
+TEST(TweenWorlds, ATweenRunsInItsTargetsWorld) {
+    World a;
+    Transform& t = a.CreateGameObject("InA")->transform();
+    auto* swatch = t.gameObject().AddComponent<Swatch>();
+    World b;  // now the current world
+    Tween::MoveLocal(t, {1, 0, 0}, 0.25f);
+    Tween::Fill(*swatch, 1, 0.25f);
+    EXPECT_TRUE(Tween::IsTweening(t));
+    EXPECT_TRUE(Tween::IsTweening(*swatch));
+    EXPECT_EQ(Tween::RunningCount(), 0u);  // counts the current world, b
+    for (int i = 0; i < 4; ++i) b.Frame(kDt);
+    EXPECT_EQ(t.localPosition(), Vec3(0, 0, 0));
+    for (int i = 0; i < 4; ++i) a.Frame(kDt);
+    EXPECT_EQ(t.localPosition(), Vec3(1, 0, 0));
+    EXPECT_EQ(swatch->fillAmount, 1.f);
+    a.MakeCurrent();
+}
+
 }  // namespace
