@@ -142,6 +142,14 @@ VoxelFileResult DecodeVoxelFile(std::span<const std::uint8_t> bytes, std::string
                                " bytes, file has " + std::to_string(bytes.size()));
         return result;
     }
+    // Each two payload bytes hold at most kMaxRun samples: refuse before allocating for a header
+    // that promises far more than the payload can hold.
+    if ((payload / 2 + 1) * std::size_t(kMaxRun) < total) {
+        result.error =
+            Fail(fileName, "wrong size: " + std::to_string(payload) +
+                               " payload bytes cannot hold " + std::to_string(total) + " samples");
+        return result;
+    }
     std::vector<std::int8_t> samples(total);
     std::size_t out = 0;
     const std::uint8_t* in = p + kHeaderBytes;
@@ -183,12 +191,25 @@ VoxelFileResult DecodeVoxelFile(std::span<const std::uint8_t> bytes, std::string
 }
 
 VoxelFileResult ReadVoxelFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
         VoxelFileResult result;
         result.error = Fail(path, "cannot open file");
         return result;
     }
+    std::streamoff size = file.tellg();
+    if (size < 0) {
+        VoxelFileResult result;
+        result.error = Fail(path, "cannot read file");
+        return result;
+    }
+    if (std::uint64_t(size) > kHeaderBytes + VoxelGrid::kMaxSamples * 2 + kChecksumBytes) {
+        VoxelFileResult result;
+        result.error = Fail(
+            path, "wrong size: " + std::to_string(size) + " bytes is more than any voxel file");
+        return result;
+    }
+    file.seekg(0);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                     std::istreambuf_iterator<char>());
     if (file.bad()) {

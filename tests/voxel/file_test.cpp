@@ -80,6 +80,12 @@ TEST(VoxelFile, BadFilesGiveClearErrorsNamingTheFile) {
              put32(b, 16, 2048);
          }),
          "sample counts"},
+        {"header promises more than the payload can hold", edited([&](auto& b) {
+             put32(b, 8, 2000);
+             put32(b, 12, 2000);
+             put32(b, 16, 60);
+         }),
+         "cannot hold"},
         {"payload size lies", edited([&](auto& b) { put32(b, 20, 5); }), "wrong size"},
         {"fewer samples than the header",
          edited([&](auto& b) { put32(b, 16, std::uint32_t(b[16] + 1)); }), "wrong size"},
@@ -95,9 +101,13 @@ TEST(VoxelFile, BadFilesGiveClearErrorsNamingTheFile) {
         EXPECT_EQ(r.error.rfind("islands/bad.vox: ", 0), 0u) << c.name << ": " << r.error;
         EXPECT_NE(r.error.find(c.expected), std::string::npos) << c.name << ": " << r.error;
     }
-    VoxelFileResult missing = ReadVoxelFile("/nonexistent/floe/island.vox");
-    EXPECT_FALSE(missing.Ok());
-    EXPECT_NE(missing.error.find("/nonexistent/floe/island.vox"), std::string::npos);
+    const std::string unreadablePaths[] = {"/nonexistent/floe/island.vox",
+                                           std::filesystem::temp_directory_path().string()};
+    for (const std::string& path : unreadablePaths) {
+        VoxelFileResult unreadable = ReadVoxelFile(path);
+        EXPECT_FALSE(unreadable.Ok()) << path;
+        EXPECT_EQ(unreadable.error.rfind(path + ": ", 0), 0u) << unreadable.error;
+    }
     EXPECT_NE(WriteVoxelFile(VoxelGrid(), "/tmp/never.vox"), "");
     EXPECT_NE(WriteVoxelFile(SmallIsland(), "/nonexistent/floe/out.vox").find("cannot create"),
               std::string::npos);
