@@ -133,6 +133,26 @@ TEST_F(PhysicsComponents, BodyWalkingThroughATriggerEntersAndExitsOnBothObjects)
     }
 }
 
+// Writes its own frame-loop steps into the same log as the trigger calls.
+class StepProbe : public Recorder {
+  public:
+    FLOE_COMPONENT(StepProbe)
+    void FixedUpdate() override { g_log.push_back("FixedUpdate"); }
+    void Update() override { g_log.push_back("Update"); }
+};
+
+TEST_F(PhysicsComponents, TriggerCallsComeAfterFixedUpdateAndTheSimulationBeforeUpdate) {
+    GameObject* zone = Object("Zone", {0, 0, 0});
+    Box(zone, {2, 2, 2}, true);
+    GameObject* walker = Object("Walker", {-1.55f, 0, 0});  // 0.05 short of the zone
+    walker->AddComponent<SphereCollider>();
+    walker->AddComponent<StepProbe>();
+    Walker(walker, {5, 0, 0});
+    // The step's move (0.1) makes the contact, so it is reported in the same step.
+    world.Frame(0.02f);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"FixedUpdate", "Walker:enter:Zone", "Update"}));
+}
+
 TEST_F(PhysicsComponents, ColliderOnAChildMovesWithTheBodyAndCallsReachItsObject) {
     GameObject* zone = Object("Zone", {0, 0, 0});
     Box(zone, {2, 2, 2}, true);
