@@ -96,9 +96,9 @@ float Sanitise(float seconds) { return seconds > 0 ? seconds : 0; }  // NaN -> 0
 // ---------------------------------------------------------------------------------------------
 // Storage
 
-static_assert(sizeof(TweenSystem::Kind) == 1);
-
-TweenSystem::TweenSystem() = default;
+TweenSystem::TweenSystem() {
+    static_assert(sizeof(Record) == 64, "a record should stay one cache line");
+}
 TweenSystem::~TweenSystem() = default;
 
 TweenRef TweenSystem::Start(Spec spec) {

@@ -100,7 +100,8 @@ struct Tween {
     // Local scale to endLocalScale.
     static TweenRef Scale(Transform& t, Vec3 endLocalScale, float seconds);
     // Shakes the local scale by `punch` (decaying, `vibrato` oscillations) and returns exactly
-    // to the start value; elasticity 0..1 is how far it swings back past the start.
+    // to the start value; elasticity 0..1 is how far it swings back past the start. At most 15
+    // oscillations a second, so that a short punch stays a visible wobble at 60 frames a second.
     static TweenRef PunchScale(Transform& t, Vec3 punch, float seconds, int vibrato = 10,
                                float elasticity = 1);
     // The same for the local position.
