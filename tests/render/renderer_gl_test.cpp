@@ -267,6 +267,84 @@ TEST_F(RendererTest, SceneComponentsReachThePixels) {
   EXPECT_GT(renderer_->Stats().drawCalls, 2) << "box, shadow and water";
 }
 
+// A camera 10 m above the origin looking straight down, +X to the right of the picture.
+CameraView TopDownCamera() {
+  CameraView camera;
+  camera.positionWorld = {0.0f, 10.0f, 0.0f};
+  camera.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+  camera.verticalFovDegrees = 90.0f;
+  return camera;
+}
+
+glm::u8vec4 PixelAt(const Image& image, const CameraView& camera, glm::vec3 world) {
+  const auto pixel = WorldToScreenPixels(camera, {image.width, image.height}, world);
+  return pixel ? image.Pixel(static_cast<int>(pixel->x), static_cast<int>(pixel->y)) : glm::u8vec4(0);
+}
+
+TEST_F(RendererTest, ShadowLandsWhereTheLightIsBlocked) {
+  static const Mesh ground = MakePlane({20.0f, 20.0f});
+  static const Mesh block = MakeBox(glm::vec3(1.0f));
+  DrawList list;
+  list.camera = TopDownCamera();
+  // Light travelling towards +X and down at 45 degrees: the shadow of a cube hanging at
+  // height 3 covers x in [1, 5] on the floor, beside the cube's own picture (|x| < 1.7).
+  list.light.directionWorld = {1.0f, -1.0f, 0.0f};
+  list.light.shadowFocusWorld = glm::vec3(0.0f);
+  list.light.shadowHalfExtentMeters = 10.0f;
+  list.meshes.push_back({NewMeshId(), 1, &ground, glm::mat4(1.0f), {0.9f, 0.9f, 0.9f, 1.0f}});
+  list.meshes.push_back({NewMeshId(), 1, &block, glm::translate(glm::mat4(1.0f), {0.0f, 3.0f, 0.0f}), {0.2f, 0.2f, 0.9f, 1.0f}});
+  const Image image = DrawAndRead(list);
+  SaveForReview(image, "floe_render_shadow.png");
+  const glm::u8vec4 shadowed = PixelAt(image, list.camera, {3.5f, 0.0f, 0.0f});
+  const glm::u8vec4 lit = PixelAt(image, list.camera, {-3.5f, 0.0f, 0.0f});
+  const glm::u8vec4 litBeside = PixelAt(image, list.camera, {3.5f, 0.0f, 3.0f});
+  EXPECT_GT(lit.r, shadowed.r + 50) << "shadow on the floor";
+  EXPECT_GT(litBeside.r, shadowed.r + 50) << "shadow is only as wide as the cube";
+
+  list.light.castShadows = false;
+  const glm::u8vec4 unshadowed = PixelAt(DrawAndRead(list), list.camera, {3.5f, 0.0f, 0.0f});
+  EXPECT_NEAR(unshadowed.r, lit.r, 6) << "no shadow when the light casts none";
+}
+
+TEST_F(RendererTest, TexturesAreSampledAndWaterMoves) {
+  Image checker;
+  checker.width = checker.height = 2;
+  checker.rgba = {255, 0, 0, 255, 0, 255, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255};  // red | green columns
+  const TextureId texture = renderer_->CreateTexture(checker);
+  ASSERT_NE(texture, 0u);
+  EXPECT_EQ(renderer_->CreateTexture(Image{}), 0u);
+  static const Mesh ground = MakePlane({20.0f, 20.0f});
+  DrawList list;
+  list.camera = TopDownCamera();
+  MeshInstance floor{NewMeshId(), 1, &ground, glm::mat4(1.0f), glm::vec4(1.0f), texture, MeshUnlit};
+  list.meshes.push_back(floor);
+  const Image image = DrawAndRead(list);
+  const glm::u8vec4 left = PixelAt(image, list.camera, {-5.0f, 0.0f, 0.0f});
+  const glm::u8vec4 right = PixelAt(image, list.camera, {5.0f, 0.0f, 0.0f});
+  EXPECT_GT(left.r, 200);
+  EXPECT_LT(left.g, 60);
+  EXPECT_GT(right.g, 200);
+  EXPECT_LT(right.r, 60);
+  renderer_->DestroyTexture(texture);
+
+  DrawList sea;
+  sea.camera = TopDownCamera();
+  sea.camera.positionWorld.y = 4.0f;
+  sea.water = WaterPlane{};
+  sea.water->waveAmplitudeMeters = 0.3f;
+  const Image before = DrawAndRead(sea);
+  sea.timeSeconds = 1.7f;
+  const Image after = DrawAndRead(sea);
+  int changed = 0;
+  for (int x = 0; x < kSize.x; x += 4) {
+    const glm::ivec4 a = before.Pixel(x, kSize.y / 2), b = after.Pixel(x, kSize.y / 2);
+    if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 6) ++changed;
+  }
+  EXPECT_GT(changed, kSize.x / 40) << "the waves move with time";
+  EXPECT_LE(Distance(before.Pixel(kSize.x / 2, kSize.y / 2), sea.clearColour), 400) << "water drawn";
+  EXPECT_GT(Distance(before.Pixel(kSize.x / 2, kSize.y / 2), sea.clearColour), 20) << "water, not sky";
+}
+
 TEST_F(RendererTest, ShaderErrorsGiveOneLineNamingShaderAndStage) {
   const std::string vertex = "#version 300 es\nvoid main() { gl_Position = vec4(0.0); }\n";
   const std::string fragment = "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
