@@ -38,7 +38,9 @@ std::string ReadRecipe(const std::string& path, IslandRecipe& recipe) {
     Json json = Json::parse(text.str(), nullptr, false);
     if (json.is_discarded()) return path + ": not valid JSON";
     if (!json.is_object()) return path + ": expected an object of recipe keys";
-    for (auto& [key, value] : json.items()) {
+    for (auto item = json.begin(); item != json.end(); ++item) {
+        const std::string key = item.key();
+        const Json& value = item.value();
         auto number = [&](float& out) -> std::string {
             if (!value.is_number()) return path + ": " + key + ": expected a number";
             out = value.get<float>();

@@ -134,7 +134,8 @@ void MeshChunk(const VoxelGrid& grid, const ChunkSigns& signs, VoxelMesh& out) {
 
     const CubeTables& tables = Tables();
     Scratch& s = LocalScratch();
-    constexpr std::size_t kMaxVertices = std::size(Scratch{}.edgeVertex);
+    constexpr std::size_t kMaxVertices =
+        std::size_t(kChunkSamples) * kChunkSamples * kChunkSamples * 3;
     constexpr std::size_t kMaxIndices =
         std::size_t(kVoxelChunkCells) * kVoxelChunkCells * kVoxelChunkCells * kMaxCaseTriangles * 3;
     if (s.positions.size() < kMaxVertices) {
