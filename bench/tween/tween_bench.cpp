@@ -65,7 +65,7 @@ struct FloeRun {
     void Make() {
         scene.Reset();
         for (int i = 0; i < kTweens; ++i) {
-            TweenSystem::Spec s;
+            TweenSystem::Params s;
             s.kind = TweenSystem::Kind::Move;
             s.owner = s.transform = scene.transforms[i];
             s.end = Vec4(scene.ends[i], 0);

@@ -101,35 +101,35 @@ TweenSystem::TweenSystem() {
 }
 TweenSystem::~TweenSystem() = default;
 
-TweenRef TweenSystem::Start(Spec spec) {
-    if (!spec.owner || !spec.owner->IsAlive()) return {};
+TweenRef TweenSystem::Start(Params p) {
+    if (!p.owner || !p.owner->IsAlive()) return {};
     Record r;
-    r.kind = spec.kind;
-    r.target = spec.transform ? static_cast<void*>(spec.transform) : spec.field;
-    if (!r.target && spec.kind != Kind::FloatAccessor) return {};
-    r.alive = spec.owner->LifeToken().get();
-    float seconds = Sanitise(spec.seconds);
+    r.kind = p.kind;
+    r.target = p.transform ? static_cast<void*>(p.transform) : p.field;
+    if (!r.target && p.kind != Kind::FloatAccessor) return {};
+    r.alive = p.owner->LifeToken().get();
+    float seconds = Sanitise(p.seconds);
     r.invSeconds = seconds > 0 ? 1 / seconds : 0;
-    r.startTime = spec.madeAtSeconds;
-    r.to = Vec3(spec.end);
-    r.a = spec.a;
-    r.b = spec.b;
+    r.startTime = p.madeAtSeconds;
+    r.to = Vec3(p.end);
+    r.a = p.a;
+    r.b = p.b;
     switch (r.kind) {
         case Kind::PunchScale:
         case Kind::PunchPosition:
             r.a = std::min(r.a, std::floor(std::max(1.f, seconds * kMaxPunchOscillationsPerSecond)));
             break;
-        case Kind::Color: r.b = spec.end.w; break;
-        case Kind::Alpha: r.b = spec.end.x; break;
+        case Kind::Color: r.b = p.end.w; break;
+        case Kind::Alpha: r.b = p.end.x; break;
         default: break;
     }
     Side s;
     s.id = nextId_++;
-    s.owner = spec.owner;
-    s.madeAt = spec.madeAtSeconds;
-    s.life = spec.owner->LifeToken();
-    s.get = std::move(spec.get);
-    s.set = std::move(spec.set);
+    s.owner = p.owner;
+    s.madeAt = p.madeAtSeconds;
+    s.life = p.owner->LifeToken();
+    s.get = std::move(p.get);
+    s.set = std::move(p.set);
     records_.push_back(r);
     sides_.push_back(std::move(s));
     ++live_;
@@ -384,7 +384,15 @@ void TweenSystem::Compact() {
     dead_ = 0;
 }
 
-void TweenSystem::OnLateFrame(World& world, float) { Step(world.time()); }
+void TweenSystem::OnLateFrame(World& world, float) {
+    passFrame_ = world.frameCount();
+    Step(world.time());
+}
+
+double TweenSystem::MadeAt(const World& world) const {
+    if (passFrame_ == world.frameCount()) return world.time();
+    return world.time() - world.deltaTime();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Handles and the facade
@@ -408,14 +416,15 @@ void TweenRef::Kill() {
 
 namespace {
 
-TweenRef StartIn(World& world, TweenSystem::Spec spec) {
-    spec.madeAtSeconds = world.time();
-    return world.System<TweenSystem>().Start(std::move(spec));
+TweenRef StartIn(World& world, TweenSystem::Params params) {
+    TweenSystem& system = world.System<TweenSystem>();
+    params.madeAtSeconds = system.MadeAt(world);
+    return system.Start(std::move(params));
 }
 
 TweenRef TransformTween(TweenSystem::Kind kind, Transform& t, Vec3 end, float seconds, float a = 0,
                         float b = 0) {
-    TweenSystem::Spec s;
+    TweenSystem::Params s;
     s.kind = kind;
     s.owner = &t;
     s.transform = &t;
@@ -473,7 +482,7 @@ TweenRef Tween::PunchPosition(Transform& t, Vec3 punch, float seconds, int vibra
 TweenRef Tween::ColorField(Object& owner, Color* color, Color end, float seconds) {
     World* w = WorldOf(owner);
     if (!w || !color) return {};
-    TweenSystem::Spec s;
+    TweenSystem::Params s;
     s.kind = K::Color;
     s.owner = &owner;
     s.field = color;
@@ -484,7 +493,7 @@ TweenRef Tween::ColorField(Object& owner, Color* color, Color end, float seconds
 TweenRef Tween::AlphaField(Object& owner, Color* color, float endAlpha, float seconds) {
     World* w = WorldOf(owner);
     if (!w || !color) return {};
-    TweenSystem::Spec s;
+    TweenSystem::Params s;
     s.kind = K::Alpha;
     s.owner = &owner;
     s.field = color;
@@ -495,7 +504,7 @@ TweenRef Tween::AlphaField(Object& owner, Color* color, float endAlpha, float se
 TweenRef Tween::FloatField(Object& owner, float* value, float end, float seconds) {
     World* w = WorldOf(owner);
     if (!w || !value) return {};
-    TweenSystem::Spec s;
+    TweenSystem::Params s;
     s.kind = K::FloatField;
     s.owner = &owner;
     s.field = value;
@@ -507,7 +516,7 @@ TweenRef Tween::Float(Object& owner, std::function<float()> get, std::function<v
                       float end, float seconds) {
     World* w = WorldOf(owner);
     if (!w) return {};
-    TweenSystem::Spec s;
+    TweenSystem::Params s;
     s.kind = K::FloatAccessor;
     s.owner = &owner;
     s.get = std::move(get);

@@ -4,8 +4,11 @@
 //   Tween::Scale(box.transform(), {1, 1, 1}, 0.35f).SetEase(Ease::Linear).OnComplete([&] { ... });
 //
 // Rules every kind follows:
-// - Time is game time; a tween made at time T with delay D starts at T + D and ends at
-//   T + D + seconds (the first frame whose clock reaches that point applies the end value exactly).
+// - Time is game time, counted in frame steps: a tween made during a frame, before the tween
+//   pass, is moved by that frame's step in the same pass (so one made in Update and re-aimed
+//   every frame still glides); one made after the pass (in a completion callback, at the end of
+//   the frame, between frames) first moves in the next frame. Its delay D and duration count
+//   from there, and the first pass whose clock reaches the end applies the end value exactly.
 // - Start values are read when the tween starts (after its delay), not when it is made.
 // - Each tween has a target object: the Transform for transform kinds, the component itself for
 //   colour / alpha / fill, the given owner for Float. IsTweening / Kill work per target.
@@ -174,20 +177,25 @@ public:
     };
     // What a new tween needs; `end` holds a vector (xyz), Euler angles, a colour (rgba) or a
     // float (x), `a`/`b` kind parameters (jump power and hops, punch vibrato and elasticity).
-    struct Spec {
+    struct Params {
         Kind kind = Kind::Move;
         Object* owner = nullptr;
         Transform* transform = nullptr;
         void* field = nullptr;  // Color* or float* inside owner
         Vec4 end{0};
         float seconds = 0;
-        double madeAtSeconds = 0;  // game time the tween was made (its delay counts from here)
+        double madeAtSeconds = 0;  // game time its clock starts from (see MadeAt); delays count from here
         float a = 0;
         float b = 0;
         std::function<float()> get;
         std::function<void(float)> set;
     };
-    TweenRef Start(Spec spec);
+    using Spec = Params;  // former name, still used by game code; prefer Params
+    TweenRef Start(Params params);
+    // The clock a tween made now starts from: the previous frame's time if this frame's tween
+    // pass is still to come (so that the pass moves it by this frame's step, as a tween re-aimed
+    // every frame needs), else this frame's time (it first moves in the next frame).
+    double MadeAt(const World& world) const;
 
     bool IsTweening(const Object& target) const;
     int Kill(const Object& target);
@@ -242,6 +250,7 @@ private:
     size_t live_ = 0;
     size_t dead_ = 0;
     double now_ = 0;
+    uint64_t passFrame_ = 0;  // frame whose tween pass ran last
     int depth_ = 0;  // > 0 while Step runs (callbacks may re-enter)
 };
 

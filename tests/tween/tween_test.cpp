@@ -119,6 +119,49 @@ TEST_F(TweenTest, MoveReadsItsStartAfterTheDelayAndEndsExactlyOnTime) {
     EXPECT_EQ(Tween::RunningCount(), 0u);
 }
 
+// Game code that tweens from its frame step: once, or re-aimed every frame.
+class Mover : public Component {
+public:
+    FLOE_COMPONENT(Mover)
+    bool everyFrame = false;
+    int made = 0;
+    void Update() override {
+        if (!everyFrame && made > 0) return;
+        ++made;
+        if (everyFrame) {
+            Tween::Kill(transform());
+            Tween::Scale(transform(), {2, 2, 2}, 0.2f);
+        } else {
+            Tween::MoveLocal(transform(), {16, 0, 0}, 1).SetEase(Ease::Linear);
+        }
+    }
+};
+
+TEST_F(TweenTest, ATweenMadeInTheFrameStepMovesInThatFrame) {
+    Mover* once = world.CreateGameObject("Once")->AddComponent<Mover>();
+    Frames(1);  // made in Update, moved by this frame's step in the same frame's tween pass
+    EXPECT_EQ(once->transform().localPosition(), Vec3(1, 0, 0));
+    Frames(14);
+    EXPECT_TRUE(Tween::IsTweening(once->transform()));
+    Frames(1);  // one second of frame steps, counting the first
+    EXPECT_EQ(once->transform().localPosition(), Vec3(16, 0, 0));
+    EXPECT_FALSE(Tween::IsTweening(once->transform()));
+
+    // Killed and made again every frame, the value still glides towards the end.
+    Mover* aimed = world.CreateGameObject("Aimed")->AddComponent<Mover>();
+    aimed->everyFrame = true;
+    float last = 1;
+    for (int i = 0; i < 5; ++i) {
+        Frames(1);
+        float x = aimed->transform().localScale().x;
+        EXPECT_GT(x, last + 0.02f) << i;
+        EXPECT_LT(x, 2.f);
+        last = x;
+    }
+    EXPECT_GT(last, 1.95f);
+    EXPECT_EQ(Tween::RunningCount(), 1u);
+}
+
 TEST_F(TweenTest, WorldAndLocalKindsUseTheirOwnSpace) {
     Transform& parent = Make("Parent", {5, 0, 0});
     parent.SetEulerAngles({0, 90, 0});
