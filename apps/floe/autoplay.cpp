@@ -1,13 +1,488 @@
+#include "apps/floe/autoplay.hpp"
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iostream>
+#include <ostream>
 
 #include "apps/floe/host.hpp"
 #include "apps/floe/host_gl.hpp"
+#include "engine/camera/camera.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/settings/settings.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine/voxel/voxel.hpp"
+#include "game/boot.hpp"
+#include "game/core/GameController.hpp"
+#include "game/core/GameManager.hpp"
+#include "game/economy/BuildingTrigger.hpp"
+#include "game/economy/Construction.hpp"
+#include "game/economy/MaterialItem.hpp"
+#include "game/economy/MoneyItem.hpp"
+#include "game/economy/UpgradeBtn.hpp"
+#include "game/economy/UpgradePanel.hpp"
+#include "game/islands/SnowLand.hpp"
+#include "game/islands/VoxelModifierShipPart.hpp"
+#include "game/player/PlayerController.hpp"
+#include "game/travel/Port.hpp"
+#include "game/tutorial/TutorialController.hpp"
+#include "game/ui/InGamePanel.hpp"
+#include "game/ui/UIController.hpp"
 
 namespace floe {
 
-int RunAutoplay(const AppOptions&) {
-    std::fprintf(stderr, "floe: --autoplay is not built yet\n");
-    return 2;
+namespace {
+
+constexpr int kBotTapTouchId = 1002;
+
+Vec2 Flat(Vec3 v) { return {v.x, v.z}; }
+
+class Bot {
+public:
+    Bot(World& world, Driver& driver, const BotOptions& options, std::ostream& out)
+        : world_(world), driver_(driver), options_(options), out_(out) {}
+
+    int Run();
+
+private:
+    // Inputs.
+    void SetStick(float h, float v);
+    void SetTouch(bool down);
+    void Tap(Vec2 screenPixels);
+    void Frame();
+    // Steers so that `point` (the player, or the cutter) reaches `target`; true once within radius.
+    bool Steer(Vec3 target, float radius, Vec3 point);
+    bool MoveTo(Vec3 target, float radius) {
+        PlayerController* p = PlayerController::instance.Get();
+        return p && Steer(target, radius, p->transform().position());
+    }
+    void Stop() { SetStick(0, 0); }
+
+    // Decisions, one per frame.
+    void Think();
+    void ThinkBase(PlayerController& player);
+    void ThinkLevel(PlayerController& player);
+    bool BuyUpgrades();
+    void Milestones();
+    void Milestone(const std::string& text);
+    bool Done() const;
+    std::string Summary() const;
+
+    template <class T>
+    std::vector<T*> Find() const {
+        return world_.FindObjectsOfType<T>();
+    }
+
+    World& world_;
+    Driver& driver_;
+    BotOptions options_;
+    std::ostream& out_;
+    float stickH_ = 0, stickV_ = 0;
+    bool stickHeld_ = false;
+    bool touch_ = false;
+    int tapPhase_ = 0;
+    Vec2 tapAt_{0, 0};
+    // Stuck detection.
+    Vec3 lastTarget_{1e9f, 0, 0};
+    float bestDistance_ = 1e9f;
+    double bestAt_ = 0;
+    double wiggleUntil_ = 0;
+    float wiggleSign_ = 1;
+    // Carving: the snow column aimed at, refreshed a few times a second.
+    Vec3 carveTarget_{0, 0, 0};
+    bool haveCarveTarget_ = false;
+    double carveTargetAt_ = -1;
+    // Milestone bookkeeping.
+    std::string lastScene_;
+    int lastTutorial_ = -1;
+    int lastLevelIndex_ = -1;
+    int lastUpgrades_ = -1;
+    int lastHelpers_ = -1;
+    double tutorialEndSeconds_ = -1;
+    int builtSites_ = -1;
+    bool wasPaying_ = false, wasCarving_ = false, wasOnShip_ = false, wasPanel_ = false;
+};
+
+void Bot::SetStick(float h, float v) {
+    bool hold = std::abs(h) > 1e-3f || std::abs(v) > 1e-3f;
+    if (!hold && !stickHeld_) return;
+    if (hold && stickHeld_ && std::abs(h - stickH_) < 0.02f && std::abs(v - stickV_) < 0.02f) return;
+    std::string error;
+    if (HoldJoystick(world_, hold ? h : 0, hold ? v : 0, error)) {
+        stickH_ = h;
+        stickV_ = v;
+        stickHeld_ = hold;
+    } else {
+        stickHeld_ = false;
+    }
+}
+
+void Bot::SetTouch(bool down) {
+    if (down == touch_) return;
+    touch_ = down;
+    HoldPointer(world_, down);
+}
+
+void Bot::Tap(Vec2 px) {
+    if (tapPhase_ != 0) return;
+    tapAt_ = px;
+    tapPhase_ = 1;
+}
+
+void Bot::Frame() {
+    if (tapPhase_ == 1) {
+        Input::InjectTouch(kBotTapTouchId, TouchPhase::Began, tapAt_);
+        tapPhase_ = 2;
+    } else if (tapPhase_ == 2) {
+        Input::InjectTouch(kBotTapTouchId, TouchPhase::Ended, tapAt_);
+        tapPhase_ = 3;
+    } else if (tapPhase_ >= 3 && ++tapPhase_ > 8) {
+        tapPhase_ = 0;
+    }
+    driver_.StepFrame();
+}
+
+bool Bot::Steer(Vec3 target, float radius, Vec3 point) {
+    Vec2 d = Flat(target) - Flat(point);
+    float dist = glm::length(d);
+    if (dist <= radius) {
+        Stop();
+        return true;
+    }
+    double now = world_.time();
+    if (glm::length(Flat(target) - Flat(lastTarget_)) > 0.5f) {
+        lastTarget_ = target;
+        bestDistance_ = dist;
+        bestAt_ = now;
+    } else if (dist < bestDistance_ - 0.25f) {
+        bestDistance_ = dist;
+        bestAt_ = now;
+    } else if (now - bestAt_ > 2.5 && now > wiggleUntil_) {
+        // No progress for a while: side-step for a moment, alternating sides.
+        wiggleUntil_ = now + 0.8;
+        wiggleSign_ = -wiggleSign_;
+        bestAt_ = now + 0.8;
+    }
+    Vec2 dir = d / dist;
+    if (now < wiggleUntil_) dir = glm::normalize(Vec2(-dir.y, dir.x) * wiggleSign_ - dir * 0.3f);
+    Camera* cam = Camera::main();
+    Vec2 f{0, 1}, r{1, 0};
+    if (cam) {
+        f = Flat(cam->transform().forward());
+        r = Flat(cam->transform().right());
+    }
+    // Solve v * f + h * r = dir for the stick (the movement uses the flattened camera axes).
+    float det = f.x * r.y - r.x * f.y;
+    if (std::abs(det) < 1e-4f) {
+        Stop();
+        return false;
+    }
+    float v = (dir.x * r.y - r.x * dir.y) / det;
+    float h = (f.x * dir.y - dir.x * f.y) / det;
+    float m = std::max(std::abs(h), std::abs(v));
+    float slow = std::clamp(dist / 1.5f, 0.35f, 1.f);
+    if (m > 1e-6f) SetStick(h / m * slow, v / m * slow);
+    return false;
+}
+
+bool Bot::Done() const {
+    auto* tc = TutorialController::instance.Get();
+    auto* gc = GameController::instance.Get();
+    return tc && gc && tc->activeTutorialIndex >= 8 && gc->levelIndex >= options_.levelsWanted &&
+           world_.activeScene().name() == "S_Base";
+}
+
+void Bot::Milestone(const std::string& text) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "[%7.1fs] ", world_.time());
+    out_ << buf << text << "\n" << std::flush;
+    if (options_.onMilestone) options_.onMilestone(text);
+}
+
+void Bot::Milestones() {
+    std::string scene = world_.activeScene().name();
+    if (scene != lastScene_) {
+        lastScene_ = scene;
+        Milestone("scene " + scene);
+    }
+    if (auto* tc = TutorialController::instance.Get(); tc && tc->activeTutorialIndex != lastTutorial_) {
+        lastTutorial_ = tc->activeTutorialIndex;
+        Milestone("tutorial step " + std::to_string(lastTutorial_));
+        if (lastTutorial_ >= 8 && tutorialEndSeconds_ < 0) tutorialEndSeconds_ = world_.time();
+    }
+    if (auto* gc = GameController::instance.Get(); gc && gc->levelIndex != lastLevelIndex_) {
+        if (lastLevelIndex_ >= 0) Milestone("level complete, next level " + std::to_string(gc->levelIndex + 1));
+        lastLevelIndex_ = gc->levelIndex;
+    }
+    if (auto* gm = GameManager::instance.Get()) {
+        int upgrades = gm->speedUpgradeIndex + gm->capacityUpgradeIndex + gm->grinderUpgradeIndex + 3;
+        if (upgrades != lastUpgrades_) {
+            if (lastUpgrades_ >= 0) Milestone("upgrade bought (" + std::to_string(upgrades) + " in all)");
+            lastUpgrades_ = upgrades;
+        }
+    }
+    if (auto* p = PlayerController::instance.Get(); p && p->activeHelpersCount != lastHelpers_) {
+        if (lastHelpers_ >= 0) Milestone("helper earned (" + std::to_string(p->activeHelpersCount) + ")");
+        lastHelpers_ = p->activeHelpersCount;
+    }
+    if (auto* p = PlayerController::instance.Get()) {
+        bool paying = static_cast<bool>(p->StartBuildingConstructionCoroutine);
+        if (paying && !wasPaying_) Milestone("paying a site");
+        wasPaying_ = paying;
+        if (p->onShip && !wasOnShip_) Milestone("ship leaving");
+        wasOnShip_ = p->onShip;
+    }
+    if (auto* gm = GameManager::instance.Get()) {
+        bool carving = gm->activeBarrierSpeed > 0;
+        if (carving && !wasCarving_) Milestone("carving");
+        wasCarving_ = carving;
+    }
+    if (UIController::instance && UIController::instance->inGamePanel && UIController::instance->inGamePanel->upgradePanel) {
+        bool open = UIController::instance->inGamePanel->upgradePanel->gameObject().activeInHierarchy();
+        if (open && !wasPanel_) Milestone("upgrade panel open");
+        wasPanel_ = open;
+    }
+    int built = 0;
+    for (Construction* c : world_.FindObjectsOfType<Construction>(true))
+        if (c->constructionHaveItems >= c->constructionPrice) ++built;
+    if (scene == "S_Base" && built != builtSites_) {
+        if (builtSites_ >= 0 && built > builtSites_) Milestone("site built (" + std::to_string(built) + ")");
+        builtSites_ = built;
+    }
+}
+
+void Bot::Think() {
+    PlayerController* player = PlayerController::instance.Get();
+    if (!player || player->onShip || !player->gameObject().activeInHierarchy()) {
+        Stop();
+        SetTouch(false);
+        return;
+    }
+    if (world_.activeScene().name() == "S_Base")
+        ThinkBase(*player);
+    else
+        ThinkLevel(*player);
+}
+
+bool Bot::BuyUpgrades() {
+    InGamePanel* panel = UIController::instance ? UIController::instance->inGamePanel.Get() : nullptr;
+    UpgradePanel* up = panel ? panel->upgradePanel.Get() : nullptr;
+    if (!up || !up->gameObject().activeInHierarchy()) return false;
+    for (auto& ref : up->upgradeBtnsList) {
+        UpgradeBtn* b = ref.Get();
+        if (!b || !b->interactable || !b->gameObject().activeInHierarchy()) continue;
+        UIRect* rect = b->gameObject().GetComponent<UIRect>();
+        if (!rect) continue;
+        Tap(rect->screenRect().center());
+        return true;
+    }
+    return false;
+}
+
+void Bot::ThinkBase(PlayerController& player) {
+    SetTouch(false);
+    Vec3 me = player.transform().position();
+    // 1. Money lying about.
+    MoneyItem* nearestMoney = nullptr;
+    float best = 1e9f;
+    for (MoneyItem* m : Find<MoneyItem>()) {
+        if (m->pickedUp || !m->GetComponent<Collider>()) continue;
+        float d = glm::length(Flat(m->transform().position()) - Flat(me));
+        if (d < best) best = d, nearestMoney = m;
+    }
+    if (nearestMoney) {
+        MoveTo(nearestMoney->transform().position(), 0.2f);
+        return;
+    }
+    // 2. Wood in the cargo and a working exchange: sell it.
+    BuildingTrigger* exchange = nullptr;
+    BuildingTrigger* upgrades = nullptr;
+    for (BuildingTrigger* t : Find<BuildingTrigger>()) {
+        for (auto& l : t->actionAfterStopNearBuilding.listeners) {
+            if (l.component == "ExchangeBuilding") exchange = t;
+            if (l.component == "UpgradeBuilding") upgrades = t;
+        }
+    }
+    if (exchange && player.materialsCountInCargo > 0) {
+        MoveTo(exchange->transform().position(), 0.4f);
+        return;
+    }
+    // 3. Open construction sites while money is there (the exchange site first, then the upgrade
+    //    building, then the rest).
+    std::vector<Construction*> sites;
+    for (Construction* c : Find<Construction>())
+        if (c->constructionHaveItems < c->constructionPrice) sites.push_back(c);
+    std::stable_sort(sites.begin(), sites.end(), [](Construction* a, Construction* b) {
+        auto rank = [](Construction* c) { return c->isExchangeBuilding ? 0 : c->isUpgradingBuilding ? 1 : 2; };
+        return rank(a) < rank(b);
+    });
+    if (!sites.empty() && player.moneyCount > 0) {
+        MoveTo(sites.front()->transform().position(), 0.4f);
+        return;
+    }
+    // 4. Upgrades we can pay for.
+    GameManager* gm = GameManager::instance.Get();
+    if (upgrades && gm) {
+        auto affordable = [&](int index, const std::vector<int>& prices) {
+            return index + 1 < static_cast<int>(prices.size()) && player.moneyCount >= prices[static_cast<size_t>(index + 1)];
+        };
+        bool any = affordable(gm->speedUpgradeIndex, gm->speedUpgradePrices) ||
+                   affordable(gm->grinderUpgradeIndex, gm->grinderUpgradePrices) ||
+                   affordable(gm->capacityUpgradeIndex, gm->capacityUpgradePrices);
+        if (any) {
+            if (MoveTo(upgrades->transform().position(), 0.4f)) BuyUpgrades();
+            return;
+        }
+    }
+    // 5. Off to the next level.
+    for (Port* port : Find<Port>()) {
+        Collider* trigger = port->GetComponent<Collider>();
+        if (trigger && trigger->enabled()) {
+            MoveTo(port->transform().position(), 0.3f);
+            return;
+        }
+    }
+    Stop();
+}
+
+void Bot::ThinkLevel(PlayerController& player) {
+    Vec3 me = player.transform().position();
+    // 1. Islands still standing: carve the nearest snow with the cutter.
+    VoxelModifierShipPart* cutter = nullptr;
+    for (VoxelModifierShipPart* c : world_.FindObjectsOfType<VoxelModifierShipPart>()) cutter = c;
+    Vec3 cut = cutter && cutter->targetPoint ? cutter->targetPoint->position() : me;
+    std::vector<SnowLand*> islands;
+    for (SnowLand* s : Find<SnowLand>())
+        if (!s->completed && s->voxelGen && s->voxelGen->gameObject().activeInHierarchy()) islands.push_back(s);
+    if (!islands.empty()) {
+        double now = world_.time();
+        if (!haveCarveTarget_ || now - carveTargetAt_ > 0.4 ||
+            glm::length(Flat(carveTarget_) - Flat(cut)) < 0.6f) {
+            carveTargetAt_ = now;
+            haveCarveTarget_ = false;
+            float bestD = 1e9f;
+            for (SnowLand* s : islands) {
+                VoxelVolume& vol = *s->voxelGen;
+                const VoxelGrid& g = vol.grid();
+                glm::ivec3 n = g.SampleCounts();
+                Mat4 toWorld = vol.GridToWorld();
+                int step = std::max(1, std::min(n.x, n.z) / 24);
+                for (int z = 0; z < n.z; z += step)
+                    for (int x = 0; x < n.x; x += step) {
+                        bool snow = false;
+                        for (int y = 0; y < n.y && !snow; ++y) snow = g.Sample({x, y, z}) < 0;
+                        if (!snow) continue;
+                        Vec3 w = Vec3(toWorld * Vec4(x, 0, z, 1));
+                        float d = glm::length(Flat(w) - Flat(cut));
+                        if (d < bestD) bestD = d, carveTarget_ = w, haveCarveTarget_ = true;
+                    }
+            }
+        }
+        SetTouch(true);
+        if (haveCarveTarget_) {
+            // Aim past the snow so the boat keeps moving through it.
+            Vec2 d = Flat(carveTarget_) - Flat(cut);
+            float len = glm::length(d);
+            Vec3 aim = carveTarget_;
+            if (len > 1e-3f) aim += Vec3(d.x / len, 0, d.y / len) * 1.5f;
+            Steer(aim, 0.1f, cut);
+        }
+        return;
+    }
+    SetTouch(false);
+    // 2. Reward boxes lying about (while the cargo has room).
+    MaterialItem* nearest = nullptr;
+    float best = 1e9f;
+    GameManager* gm = GameManager::instance.Get();
+    bool room = !gm || player.materialsCountInCargo < gm->CargoLimit();
+    if (room) {
+        for (MaterialItem* m : Find<MaterialItem>()) {
+            if (m->pickedUp || !m->GetComponent<Collider>()) continue;
+            float d = glm::length(Flat(m->transform().position()) - Flat(me));
+            if (d < best) best = d, nearest = m;
+        }
+    }
+    if (nearest) {
+        MoveTo(nearest->transform().position(), 0.2f);
+        return;
+    }
+    // 3. Home.
+    for (Port* port : Find<Port>()) {
+        MoveTo(port->transform().position(), 0.3f);
+        return;
+    }
+    Stop();
+}
+
+std::string Bot::Summary() const {
+    Json j;
+    auto* tc = TutorialController::instance.Get();
+    auto* gc = GameController::instance.Get();
+    auto* gm = GameManager::instance.Get();
+    auto* p = PlayerController::instance.Get();
+    j["tutorialStep"] = tc ? tc->activeTutorialIndex : -1;
+    j["levelsCompleted"] = gc ? gc->levelIndex : 0;
+    j["gameSecondsToTutorialEnd"] = tutorialEndSeconds_ >= 0 ? Json(tutorialEndSeconds_) : Json(nullptr);
+    j["gameSeconds"] = world_.time();
+    j["money"] = p ? p->moneyCount : 0;
+    j["wood"] = p ? p->materialsCountInCargo : 0;
+    j["upgrades"] = gm ? Json{{"Speed", gm->speedUpgradeIndex + 1},
+                             {"Capacity", gm->capacityUpgradeIndex + 1},
+                             {"Grinder", gm->grinderUpgradeIndex + 1}}
+                       : Json(nullptr);
+    j["helpers"] = p ? p->activeHelpersCount : 0;
+    j["scene"] = world_.activeScene().name();
+    return j.dump();
+}
+
+int Bot::Run() {
+    std::string error;
+    if (!BootGame(world_, error)) {
+        out_ << "error: " << error << "\n";
+        return 1;
+    }
+    Milestone("boot");
+    double limit = world_.time() + options_.maxGameSeconds;
+    int frame = 0;
+    while (world_.time() < limit && !world_.failed()) {
+        if (frame++ % 2 == 0) Think();
+        Frame();
+        Milestones();
+        if (options_.onFrame) options_.onFrame();
+        if (Done()) break;
+    }
+    Stop();
+    SetTouch(false);
+    Frame();
+    bool reached = Done();
+    Milestone(reached ? "goal reached" : "stopped at the time bound");
+    out_ << Summary() << "\n" << std::flush;
+    return reached && !world_.failed() ? 0 : 1;
+}
+
+}  // namespace
+
+int PlayBot(World& world, Driver& driver, const BotOptions& options, std::ostream& out) {
+    Bot bot(world, driver, options, out);
+    return bot.Run();
+}
+
+int RunAutoplay(const AppOptions& o) {
+    World world;
+    Log::StartCapture(true);
+    ChooseStore(o, false);
+    DriverOptions d;
+    d.framesPerSecond = o.fps;
+    Driver driver(world, d);
+    BotOptions b;
+    b.maxGameSeconds = o.minutes * 60;
+    int code = PlayBot(world, driver, b, std::cout);
+    for (auto& l : Log::TakeCaptured())
+        if (l.level == Log::Level::Error) std::cerr << "error: " << l.text << "\n";
+    CurrentSettings().Flush();
+    return code;
 }
 
 #if !defined(FLOE_GL)
@@ -16,9 +491,55 @@ int RunTour(const AppOptions&) {
     return 2;
 }
 #else
-int RunTour(const AppOptions&) {
-    std::fprintf(stderr, "floe: --tour is not built yet\n");
-    return 2;
+int RunTour(const AppOptions& o) {
+    World world;
+    Log::StartCapture(true);
+    SetCurrentSettings(std::make_unique<MemorySettingsStore>());
+    Driver driver(world, {});
+    AttachScreenshots(driver, world);
+    std::string dir = o.tourDir;
+    int shot = 0;
+    auto take = [&](const std::string& name) {
+        std::string error;
+        char file[512];
+        std::snprintf(file, sizeof file, "%s/%02d-%s.png", dir.c_str(), ++shot, name.c_str());
+        if (!driver.screenshot(file, error)) std::fprintf(stderr, "floe: screenshot: %s\n", error.c_str());
+        else std::printf("tour: %s\n", file);
+    };
+    std::filesystem::create_directories(dir);
+    BotOptions b;
+    b.maxGameSeconds = o.minutes * 60;
+    b.levelsWanted = 1;
+    std::vector<std::string> taken;
+    auto once = [&](const std::string& name) {
+        if (std::find(taken.begin(), taken.end(), name) != taken.end()) return;
+        taken.push_back(name);
+        take(name);
+    };
+    // Key moments; some are taken a little later so the effect is on screen.
+    std::string pending;
+    double pendingAt = 0;
+    b.onMilestone = [&](const std::string& m) {
+        if (m == "boot") once("splash");
+        else if (m == "scene S_Base") pending = "base", pendingAt = world.time() + 0.6;
+        else if (m == "paying a site") pending = "paying-a-site", pendingAt = world.time() + 0.8;
+        else if (m.rfind("site built", 0) == 0) pending = "building-finished", pendingAt = world.time() + 0.5;
+        else if (m == "carving") pending = "carving", pendingAt = world.time() + 3.0;
+        else if (m == "upgrade panel open") pending = "upgrade-panel", pendingAt = world.time() + 0.5;
+        else if (m == "ship leaving") pending = "ship-leaving", pendingAt = world.time() + 1.2;
+        else if (m.rfind("tutorial step 4", 0) == 0) pending = "level-building-finished", pendingAt = world.time();
+    };
+    b.onFrame = [&]() {
+        if (!pending.empty() && world.time() >= pendingAt) {
+            std::string name = pending;
+            pending.clear();
+            once(name);
+        }
+    };
+    int code = PlayBot(world, driver, b, std::cout);
+    take("end");
+    DetachScreenshots();
+    return code;
 }
 #endif
 
