@@ -75,11 +75,16 @@ void BuildChunkSigns(const VoxelGrid& grid, glm::ivec3 chunk, ChunkSigns& signs)
     std::uint32_t anyInside = 0, allInside = keep;
     for (int z = 0; z <= signs.cells.z; ++z) {
         for (int y = 0; y <= signs.cells.y; ++y) {
-            // Reads up to 17 bytes; the grid pads its storage so the last row may overrun.
+            // Reads whole words; the grid pads its storage so the last row may overrun.
             const std::int8_t* p =
                 samples + grid.IndexOf(signs.origin.x, signs.origin.y + y, signs.origin.z + z);
-            std::uint32_t bits = SignBits8(p) | (SignBits8(p + 8) << 8) |
-                                 (std::uint32_t(std::uint8_t(p[16]) >> 7) << 16);
+            std::uint32_t bits = 0;
+            for (int i = 0; i + 8 <= kChunkSamples; i += 8) bits |= SignBits8(p + i) << i;
+            constexpr int kTail = kChunkSamples / 8 * 8;
+            if constexpr (kTail < kChunkSamples) {
+                for (int i = kTail; i < kChunkSamples; ++i)
+                    bits |= std::uint32_t(std::uint8_t(p[i]) >> 7) << i;
+            }
             bits &= keep;
             signs.rows[z][y] = bits;
             anyInside |= bits;
@@ -153,12 +158,14 @@ void MeshChunk(const VoxelGrid& grid, const ChunkSigns& signs, VoxelMesh& out) {
 
     // Per cube edge: offset of its low corner in the block and in the edge cache, and its axis.
     int edgeBlock[12], edgeKey[12], edgeAxis[12];
+    glm::vec3 edgeStart[12];  // low corner of the edge, in cell units
     for (int e = 0; e < 12; ++e) {
         int corner = tables.edgeCorner[e][0];
         int cx = corner & 1, cy = (corner >> 1) & 1, cz = (corner >> 2) & 1;
         edgeAxis[e] = e >> 2;
         edgeBlock[e] = cx * kBX + cy * kBY + cz * kBZ;
         edgeKey[e] = (cx + cy * kKY + cz * kKZ) * 3 + edgeAxis[e];
+        edgeStart[e] = glm::vec3(cx, cy, cz);
     }
     const int axisStride[3] = {kBX, kBY, kBZ};
     const glm::vec3 origin(signs.origin);
@@ -197,10 +204,7 @@ void MeshChunk(const VoxelGrid& grid, const ChunkSigns& signs, VoxelMesh& out) {
                         float d0 = block[b0], d1 = block[b1];
                         // Kept off the corners so that no two edges of a piece share a position.
                         float t = std::clamp(d0 / (d0 - d1), 1.0f / 256, 255.0f / 256);
-                        glm::vec3 p = origin + glm::vec3(x, y, z) +
-                                      glm::vec3(tables.edgeCorner[e][0] & 1,
-                                                (tables.edgeCorner[e][0] >> 1) & 1,
-                                                (tables.edgeCorner[e][0] >> 2) & 1);
+                        glm::vec3 p = origin + glm::vec3(x, y, z) + edgeStart[e];
                         p[axis] += t;
                         glm::vec3 g0 = gradient(b0), g1 = gradient(b1);
                         glm::vec3 g = g0 + t * (g1 - g0);
