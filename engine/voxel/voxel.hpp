@@ -55,8 +55,9 @@ struct VoxelMesh {
 };
 
 struct VoxelMeshPiece {
-    glm::ivec3 chunk{0};        // chunk coordinates (chunk size kVoxelChunkCells cells)
-    std::uint64_t version = 0;  // grows each time this piece's mesh is rebuilt; never reused
+    glm::ivec3 chunk{0};  // chunk coordinates (chunk size kVoxelChunkCells cells)
+    std::uint64_t version =
+        0;  // changes each time this piece's mesh is rebuilt; unique across all grids
     glm::vec3 boundsMin{0}, boundsMax{0};  // box around the vertices, grid units
     VoxelMesh mesh;
 };
@@ -190,7 +191,6 @@ class VoxelGrid {
     std::vector<std::int32_t> chunkPiece_;  // per chunk: index in pieces_, or -1
     std::vector<VoxelMeshPiece> pieces_;
     std::vector<std::uint64_t> changedBits_;  // scratch of Carve: which samples of the box changed
-    std::uint64_t nextVersion_ = 1;
     int keepBorderLayers_ = 0;
     bool meshesOutOfDate_ = true;
 };

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -240,7 +241,9 @@ void VoxelGrid::StorePiece(int chunkIndex, glm::ivec3 chunk, VoxelMesh&& mesh) {
     piece.boundsMin = lo;
     piece.boundsMax = hi;
     piece.mesh = std::move(mesh);  // the whole mesh changes in one step
-    piece.version = nextVersion_++;
+    // Unique across every grid, so a cache keyed by piece and version never mixes two grids up.
+    static std::atomic<std::uint64_t> nextVersion{1};
+    piece.version = nextVersion.fetch_add(1, std::memory_order_relaxed);
 }
 
 void VoxelGrid::RebuildAllMeshes(int threadCount) {
