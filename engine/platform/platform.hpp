@@ -95,6 +95,9 @@ class Platform {
   virtual glm::vec4 SafeAreaInsetsPixels() const { return glm::vec4(0.0f); }
   // True when a GL context exists and is current (false on headless and while lost).
   virtual bool GlReady() const = 0;
+  // Makes this platform's GL context current on the calling thread (RunFrame does it too); for
+  // processes that hold more than one context. No-op without GL.
+  virtual void MakeCurrent() {}
   // Monotonic seconds since Init (virtual on headless and offscreen).
   virtual double NowSeconds() const = 0;
 

@@ -82,6 +82,9 @@ class DesktopPlatform final : public Platform {
   }
 
   bool GlReady() const override { return window_ != nullptr; }
+  void MakeCurrent() override {
+    if (window_) glfwMakeContextCurrent(window_);
+  }
   double NowSeconds() const override { return window_ ? glfwGetTime() - startSeconds_ : 0.0; }
 
   void Shutdown() override {

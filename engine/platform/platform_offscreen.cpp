@@ -16,6 +16,12 @@ namespace floe {
 
 namespace {
 
+// Mesa hands every surfaceless platform the same display; it is terminated with its last user.
+int& DisplayUsers() {
+  static int users = 0;
+  return users;
+}
+
 std::string EglErrorText() {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "EGL error 0x%04x", static_cast<unsigned>(eglGetError()));
@@ -48,6 +54,7 @@ class OffscreenPlatform final : public Platform {
       display_ = EGL_NO_DISPLAY;
       return false;
     }
+    ++DisplayUsers();
     eglBindAPI(EGL_OPENGL_ES_API);
     const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
     EGLConfig eglConfig = nullptr;
@@ -81,6 +88,11 @@ class OffscreenPlatform final : public Platform {
   glm::ivec2 FramebufferSizePixels() const override { return {config_.windowWidth, config_.windowHeight}; }
   float PixelRatio() const override { return 1.0f; }
   bool GlReady() const override { return context_ != EGL_NO_CONTEXT; }
+  void MakeCurrent() override {
+    if (context_ == EGL_NO_CONTEXT) return;
+    if (eglGetCurrentContext() != context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  }
   double NowSeconds() const override { return nowSeconds_; }
 
   void Shutdown() override {
@@ -91,19 +103,18 @@ class OffscreenPlatform final : public Platform {
         glDeleteRenderbuffers(2, renderbuffers_);
         framebuffer_ = 0;
       }
-      eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      if (eglGetCurrentContext() == context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
       eglDestroyContext(display_, context_);
       context_ = EGL_NO_CONTEXT;
     }
-    eglTerminate(display_);
+    if (--DisplayUsers() == 0) eglTerminate(display_);
     display_ = EGL_NO_DISPLAY;
   }
 
  protected:
   // The renderer draws into whatever framebuffer is bound; keep ours bound for every frame.
-  void PumpEvents() override {
-    if (framebuffer_) glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  }
+  // Several offscreen platforms may live in one process: each frame runs on its own context.
+  void PumpEvents() override { MakeCurrent(); }
   void Present() override {
     if (context_ != EGL_NO_CONTEXT) glFlush();
   }

@@ -87,6 +87,9 @@ class WebPlatform final : public Platform {
     return glm::vec4(insets[0], insets[1], insets[2], insets[3]) * pixelRatio_;
   }
   bool GlReady() const override { return glReady_; }
+  void MakeCurrent() override {
+    if (context_ > 0) emscripten_webgl_make_context_current(context_);
+  }
   double NowSeconds() const override { return (emscripten_get_now() - startMilliseconds_) / 1000.0; }
 
   void Run(FrameCallback callback) override {

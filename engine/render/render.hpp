@@ -526,7 +526,8 @@ uint32_t CompileShaderProgram(std::string_view name, const std::string& vertexSo
                               std::string* error);
 
 // Draws draw lists with the GL context current on this thread. Meshes are uploaded once per
-// (id, version) and dropped when they leave the draw list for a while.
+// (id, version) and dropped when they leave the draw list for a while. Destroy it while its
+// context is current (its GL objects are deleted in whatever context is current).
 class Renderer {
  public:
   Renderer();
@@ -558,6 +559,27 @@ class Renderer {
 
   // The font used for all text, for layout by UI code (null before Init).
   const FontAtlas* Font() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Renders a world to PNG files without a window: its own offscreen GL context (EGL surfaceless)
+// and renderer. For the headless driver's `screenshot` and screenshot tours. Lives in
+// floe_render_capture (desktop GL builds).
+class SceneScreenshotter {
+ public:
+  SceneScreenshotter();
+  ~SceneScreenshotter();
+  // False with one error line when no offscreen context can be made (no EGL), or the font or a
+  // shader fails.
+  bool Init(glm::ivec2 sizePixels, std::string* error);
+  // Draws the world as `builder` sees it and writes `path` (empty path: no file). The pixels go
+  // to `image` when given. False with one error line when the file cannot be written.
+  bool Capture(World& world, SceneDrawBuilder& builder, const std::string& path, std::string* error,
+               Image* image = nullptr);
+  const RenderStats& Stats() const;
 
  private:
   struct Impl;

@@ -113,6 +113,10 @@ uint32_t CompileShaderProgram(std::string_view name, const std::string& vertexSo
   const std::string* sources[2] = {&vertexSource, &fragmentSource};
   for (int i = 0; i < 2; ++i) {
     stages[i] = glCreateShader(kinds[i]);
+    if (!stages[i]) {
+      if (stages[0]) glDeleteShader(stages[0]);
+      return fail("could not be created: no current GL context");
+    }
     const char* text = sources[i]->c_str();
     glShaderSource(stages[i], 1, &text, nullptr);
     glCompileShader(stages[i]);

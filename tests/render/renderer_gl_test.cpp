@@ -55,8 +55,13 @@ class RendererTest : public ::testing::Test {
 
   void SetUp() override {
     if (!platform_) GTEST_SKIP() << "no GL context: " << skipReason_;
+    platform_->MakeCurrent();
     renderer_ = std::make_unique<Renderer>();
     ASSERT_TRUE(renderer_->Init()) << renderer_->Error();
+  }
+  void TearDown() override {
+    if (platform_) platform_->MakeCurrent();
+    renderer_.reset();
   }
 
   // One frame through the platform (so the offscreen framebuffer is bound), then read back.
@@ -343,6 +348,45 @@ TEST_F(RendererTest, TexturesAreSampledAndWaterMoves) {
   EXPECT_GT(changed, kSize.x / 40) << "the waves move with time";
   EXPECT_LE(Distance(before.Pixel(kSize.x / 2, kSize.y / 2), sea.clearColour), 400) << "water drawn";
   EXPECT_GT(Distance(before.Pixel(kSize.x / 2, kSize.y / 2), sea.clearColour), 20) << "water, not sky";
+}
+
+TEST_F(RendererTest, ScreenshotterDrawsAWorldIntoAPngBesideAnotherContext) {
+  World world;
+  GameObject* ball = world.CreateGameObject("Ball");
+  auto* renderer = ball->AddComponent<MeshRenderer>();
+  renderer->primitive = PrimitiveKind::Sphere;
+  renderer->color = {0.1f, 0.9f, 0.2f, 1.0f};
+  SceneDrawBuilder builder;
+  CameraView camera;
+  camera.positionWorld = {0.0f, 0.0f, -4.0f};
+  builder.SetCamera(camera);
+
+  SceneScreenshotter screenshotter;
+  std::string error;
+  ASSERT_TRUE(screenshotter.Init({200, 300}, &error)) << error;
+  const std::string path = ::testing::TempDir() + "floe_screenshotter.png";
+  Image image;
+  ASSERT_TRUE(screenshotter.Capture(world, builder, path, &error, &image)) << error;
+  ASSERT_EQ(image.width, 200);
+  ASSERT_EQ(image.height, 300);
+  const glm::u8vec4 centre = image.Pixel(100, 150);
+  EXPECT_GT(centre.g, centre.r + 60);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  std::remove(path.c_str());
+  EXPECT_FALSE(screenshotter.Capture(world, builder, "/nonexistent/dir/x.png", &error));
+  EXPECT_NE(error.find("/nonexistent/dir/x.png"), std::string::npos);
+
+  // The fixture's own context still draws after the second one was used.
+  demo::DemoScene scene;
+  DrawList list;
+  scene.Fill(list, kSize, 0.0f);
+  EXPECT_LE(Distance(DrawAndRead(list).Pixel(2, 2), list.clearColour), 6);
+
+  SceneScreenshotter unready;
+  EXPECT_FALSE(unready.Capture(world, builder, "", &error));
+  EXPECT_FALSE(unready.Init({0, 10}, &error));
 }
 
 TEST_F(RendererTest, ShaderErrorsGiveOneLineNamingShaderAndStage) {
