@@ -162,7 +162,16 @@ public:
     Quat localRotation() const { return localRotation_; }
     Vec3 localScale() const { return localScale_; }
     Vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
-    void SetLocalPosition(const Vec3& p);
+    void SetLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        // Leaves (most moving objects) skip the walk over children.
+        if (children_.empty()) {
+            dirty_ = true;
+            ++version_;
+        } else {
+            MarkDirty();
+        }
+    }
     void SetLocalRotation(const Quat& q);
     void SetLocalScale(const Vec3& s);
     void SetLocalEulerAngles(const Vec3& e) { SetLocalRotation(EulerToQuat(e)); }
@@ -172,7 +181,12 @@ public:
     Quat rotation() const;
     Vec3 eulerAngles() const { return QuatToEuler(rotation()); }
     Vec3 lossyScale() const;
-    void SetPosition(const Vec3& p);
+    void SetPosition(const Vec3& p) {
+        if (!parent_)
+            SetLocalPosition(p);
+        else
+            SetPositionUnderParent(p);
+    }
     void SetRotation(const Quat& q);
     void SetEulerAngles(const Vec3& e) { SetRotation(EulerToQuat(e)); }
     void SetPositionAndRotation(const Vec3& p, const Quat& q);
@@ -209,6 +223,7 @@ private:
     friend class World;
     friend class GameObject;
     void MarkDirty();
+    void SetPositionUnderParent(const Vec3& p);
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};

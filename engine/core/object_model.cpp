@@ -45,10 +45,6 @@ void Transform::MarkDirty() {
 
 uint64_t Transform::version() const { return version_; }
 
-void Transform::SetLocalPosition(const Vec3& p) {
-    localPosition_ = p;
-    MarkDirty();
-}
 void Transform::SetLocalRotation(const Quat& q) {
     localRotation_ = glm::normalize(q);
     MarkDirty();
@@ -83,9 +79,7 @@ Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
     return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(p, 1));
 }
 
-void Transform::SetPosition(const Vec3& p) {
-    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
-}
+void Transform::SetPositionUnderParent(const Vec3& p) { SetLocalPosition(parent_->InverseTransformPoint(p)); }
 void Transform::SetRotation(const Quat& q) {
     SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
