@@ -15,8 +15,8 @@ enum : std::uint8_t { kAlive = 1, kEnabled = 2, kTrigger = 4, kFixed = 8 };
 // Where a collider is found by the broadphase.
 enum class Home : std::uint8_t {
     None,   // removed or disabled
-    Fixed,  // added without a body and never changed: the static grid
-    Loose,  // without a body but moved or reshaped since: the hash grid
+    Fixed,  // without a body and unchanged since added: the static grid
+    Loose,  // without a body, moved or reshaped since added or waiting to be fixed: the hash grid
     Body,   // on a body: found through the bodies' reach boxes
 };
 
@@ -162,7 +162,9 @@ struct World::Impl {
 
     WorldSettings settings;
     StaticGrid fixed;
-    bool fixedDirty = false;
+    std::size_t fixedLive = 0;     // colliders at home in the static grid
+    std::size_t fixedStale = 0;    // static grid entries whose collider has left
+    std::size_t pendingFixed = 0;  // loose colliders that may join the static grid
     SpatialGrid loose;
     std::size_t looseCount = 0;
     std::vector<Hot> hot;
@@ -218,47 +220,72 @@ struct World::Impl {
         return (matrix[hot[a].layer] >> hot[b].layer) & 1u;
     }
 
-    // Moves a collider to the broadphase structure its state calls for.
+    // Moves a collider to the broadphase structure its state calls for. Colliders without a
+    // body start loose; those that may be fixed are moved into the static grid in batches (see
+    // EnsureFixed). Leaving the static grid only marks its entry stale.
     void Rehome(std::uint32_t c) {
         Hot& h = hot[c];
         Home want = Home::None;
-        if ((h.flags & (kAlive | kEnabled)) == (kAlive | kEnabled))
-            want = h.body != kNone ? Home::Body : (h.flags & kFixed) ? Home::Fixed : Home::Loose;
+        if ((h.flags & (kAlive | kEnabled)) == (kAlive | kEnabled)) {
+            want = h.body != kNone                                 ? Home::Body
+                   : (h.home == Home::Fixed && (h.flags & kFixed)) ? Home::Fixed
+                                                                   : Home::Loose;
+        }
         if (want == h.home) return;
-        if (h.home == Home::Fixed) fixedDirty = true;
+        if (h.home == Home::Fixed) {
+            --fixedLive;
+            ++fixedStale;
+        }
         if (h.home == Home::Loose) {
             if (UsesGrid()) loose.Remove(c);
             --looseCount;
+            if (h.flags & kFixed) --pendingFixed;
         }
         h.home = want;
-        if (want == Home::Fixed) fixedDirty = true;
         if (want == Home::Loose) {
             if (UsesGrid()) loose.Insert(c, h.aabb);
             ++looseCount;
+            if (h.flags & kFixed) ++pendingFixed;
         }
     }
-    // A fixed collider that changes stays out of the static grid for good: one rebuild, not one
-    // per change.
+    // A collider without a body that changes is never fixed again.
     void Unfix(std::uint32_t c) {
+        if (!(hot[c].flags & kFixed)) return;
+        if (hot[c].home == Home::Loose) --pendingFixed;
         hot[c].flags &= std::uint8_t(~kFixed);
         Rehome(c);
     }
 
+    // Rebuilds the static grid once enough colliders wait to join it or enough of its entries
+    // went stale: a scene's worth of colliders added at once joins at the next step, while a few
+    // added or removed during play wait in the hash grid instead of costing a rebuild each.
     void EnsureFixed() {
-        if (!fixedDirty || !UsesGrid()) return;
+        const std::size_t threshold = std::max<std::size_t>(32, fixedLive / 4);
+        if (pendingFixed < threshold && fixedStale < threshold) return;
         buildScratch.clear();
-        for (std::uint32_t c = 0; c < hot.size(); ++c)
-            if (hot[c].home == Home::Fixed) buildScratch.push_back({hot[c].aabb, c});
-        fixed.Build(buildScratch, settings.cellSizeMeters);
-        fixedDirty = false;
+        for (std::uint32_t c = 0; c < hot.size(); ++c) {
+            Hot& h = hot[c];
+            if (h.home == Home::Loose && (h.flags & kFixed)) {
+                if (UsesGrid()) loose.Remove(c);
+                --looseCount;
+                --pendingFixed;
+                ++fixedLive;
+                h.home = Home::Fixed;
+            }
+            if (h.home == Home::Fixed) buildScratch.push_back({h.aabb, c});
+        }
+        if (UsesGrid()) fixed.Build(buildScratch, settings.cellSizeMeters);
+        fixedStale = 0;
     }
 
     // Visit the colliders of one home whose bounds overlap `box`.
     template <class F>
     void ForEachFixed(const Aabb& box, F&& f) {
+        if (fixedLive == 0) return;
         if (UsesGrid()) {
-            EnsureFixed();
-            fixed.Query(box, f);
+            fixed.Query(box, [&](std::uint32_t id) {
+                if (hot[id].home == Home::Fixed) f(id);  // skips stale entries
+            });
             return;
         }
         for (std::uint32_t id = 0; id < hot.size(); ++id)
@@ -811,6 +838,7 @@ void World::OverlapShape(const WorldShape& shape, std::uint32_t layerMask, bool 
     std::vector<std::uint32_t>& found = m.candidates;
     found.clear();
     const Aabb box = Grow(BoundsOf(shape), kTouchUnits);
+    m.EnsureFixed();
     auto consider = [&](std::uint32_t id) {
         const Impl::Hot& o = m.hot[id];
         if (!((layerMask >> o.layer) & 1u)) return;

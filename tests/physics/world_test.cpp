@@ -539,6 +539,23 @@ TEST(PhysicsWorld, GridBroadphaseMatchesAllPairs) {
             grid->world.RemoveBody(gridMovers[4].body);
             all->world.RemoveBody(allMovers[4].body);
         }
+        // Colliders added during play: a few (they wait in the hash grid), then a batch (they
+        // join the static grid).
+        if (step == 250 || step == 300) {
+            std::mt19937 more{unsigned(step)};
+            std::uniform_real_distribution<float> at(0.0f, 60.0f);
+            for (int i = 0; i < (step == 250 ? 10 : 120); ++i) {
+                glm::vec3 p(at(more), 1.0f, at(more));
+                bool trigger = i % 5 == 0;
+                for (Scene* s : {grid.get(), all.get()}) {
+                    if (trigger) {
+                        s->Trigger(Box({0.6f, 1, 0.6f}), p);
+                    } else {
+                        s->Static(Box({0.3f, 1, 0.3f}), p);
+                    }
+                }
+            }
+        }
         if (step >= 100) {
             // Colliders without a body that move: a solid box and a trigger sweeping across the
             // scene.
