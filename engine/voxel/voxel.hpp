@@ -41,7 +41,8 @@ inline float DensityToVoxels(std::int8_t sample) {
 
 // ---- Mesh pieces -----------------------------------------------------------------------------
 
-// Cells per chunk side; one mesh piece is built per chunk that holds some surface.
+// Cells per chunk side; one mesh piece is built per chunk that holds some surface. Eight keeps a
+// typical carve to about ten small pieces; renderers may batch neighbouring pieces.
 inline constexpr int kVoxelChunkCells = 8;
 
 // The triangles of one chunk. Vertices are welded within the piece; a vertex on a chunk face is
@@ -56,8 +57,8 @@ struct VoxelMesh {
 
 struct VoxelMeshPiece {
     glm::ivec3 chunk{0};  // chunk coordinates (chunk size kVoxelChunkCells cells)
-    std::uint64_t version =
-        0;  // changes each time this piece's mesh is rebuilt; unique across all grids
+    // Changes each time this piece's mesh is rebuilt; unique across all grids.
+    std::uint64_t version = 0;
     glm::vec3 boundsMin{0}, boundsMax{0};  // box around the vertices, grid units
     VoxelMesh mesh;
 };
