@@ -30,15 +30,21 @@ enum class ShapeKind : std::uint8_t { Box, Sphere, Capsule };
 // A collider's shape in the frame of its pose, already scaled to world units.
 struct Shape {
     ShapeKind kind = ShapeKind::Box;
-    glm::vec3 center{
-        0.0f};  // offset of the shape's centre from the pose origin, in the pose's frame
-    glm::vec3 halfExtents{
-        0.5f};            // Box: half size along each local axis; negative or NaN counts as 0
-    float radius = 0.5f;  // Sphere, Capsule; negative or NaN counts as 0
-    float height =
-        2.0f;  // Capsule: full length including both caps; below 2 * radius it is a sphere
-    int direction =
-        1;  // Capsule: local axis of its length, 0 = X, 1 = Y, 2 = Z; anything else is Y
+    // Offset of the shape's centre from the pose origin, in the pose's frame.
+    glm::vec3 center{0.0f};
+    // Box: half size along each local axis; negative or NaN counts as 0.
+    glm::vec3 halfExtents{0.5f};
+    // Sphere, Capsule; negative or NaN counts as 0.
+    float radius = 0.5f;
+    // Capsule: full length including both caps; below 2 * radius it is a sphere.
+    float height = 2.0f;
+    // Capsule: local axis of its length, 0 = X, 1 = Y, 2 = Z; anything else is Y.
+    int direction = 1;
+};  // offset of the shape's centre from the pose origin, in the pose's frame
+glm::vec3 halfExtents{0.5f};  // Box: half size along each local axis; negative or NaN counts as 0
+float radius = 0.5f;          // Sphere, Capsule; negative or NaN counts as 0
+float height = 2.0f;  // Capsule: full length including both caps; below 2 * radius it is a sphere
+int direction = 1;    // Capsule: local axis of its length, 0 = X, 1 = Y, 2 = Z; anything else is Y
 };
 
 // Where an owner sits in the world: position in units, rotation as a unit quaternion.
@@ -105,17 +111,24 @@ struct ColliderId {
 };
 
 enum class Broadphase : std::uint8_t {
-    Grid,      // uniform hash grid: cost follows what is near
-    AllPairs,  // every pair, for reference runs in tests and benchmarks; same results, far slower
+    // Static grid for colliders that stay put, hash grid for those that move, sweep and prune
+    // for bodies: cost follows what is near.
+    Grid,
+    // Every pair, for reference runs in tests and benchmarks; same results, far slower.
+    AllPairs,
 };
 
 struct WorldSettings {
-    glm::vec3 gravity{0.0f, -9.81f, 0.0f};  // units/s^2, applied to dynamic bodies with gravity on
-    float cellSizeMeters = 4.0f;  // grid cell edge; about the size of a typical collider works best
-    int slideIterations =
-        4;  // hits handled per body and step before the rest of the move is dropped
-    float skinMeters = 0.005f;            // gap that moving bodies keep from solid colliders
-    float maxDepenetrationSpeed = 10.0f;  // units/s at which an overlapping body is pushed out
+    // Units/s^2, applied to dynamic bodies with gravity on.
+    glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+    // Grid cell edge; about the size of a typical collider works best.
+    float cellSizeMeters = 4.0f;
+    // Hits handled per body and step; the rest of the move is dropped after that many (1..16).
+    int slideIterations = 4;
+    // Gap that moving bodies keep from solid colliders.
+    float skinMeters = 0.005f;
+    // Units/s at which a body found overlapping a solid collider is pushed out.
+    float maxDepenetrationSpeed = 10.0f;
     Broadphase broadphase = Broadphase::Grid;
 };
 
@@ -168,7 +181,7 @@ class World {
 
     // Bodies.
     BodyId AddBody(const BodyDesc& desc);
-    // Removes a body; its colliders stay where they are as static colliders.
+    // Removes a body; its colliders stay where they are, as colliders without a body.
     void RemoveBody(BodyId body);
     bool IsValid(BodyId body) const;
     glm::vec3 BodyPosition(BodyId body) const;
@@ -188,7 +201,7 @@ class World {
     void RemoveCollider(ColliderId collider);
     bool IsValid(ColliderId collider) const;
     // Current description (pose follows the body); defaults for a stale handle.
-    ColliderDesc Collider(ColliderId collider) const;
+    ColliderDesc ColliderInfo(ColliderId collider) const;
     WorldShape ColliderWorldShape(ColliderId collider) const;
     void SetColliderPose(ColliderId collider, const Pose& pose);
     void SetColliderShape(ColliderId collider, const Shape& shape);

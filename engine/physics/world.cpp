@@ -718,7 +718,7 @@ bool World::IsValid(ColliderId id) const {
     return impl_->Valid(id);
 }
 
-ColliderDesc World::Collider(ColliderId id) const {
+ColliderDesc World::ColliderInfo(ColliderId id) const {
     const Impl& m = *impl_;
     ColliderDesc d;
     if (!m.Valid(id)) return d;

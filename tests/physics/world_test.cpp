@@ -444,8 +444,8 @@ TEST(PhysicsWorld, BadInputIsIgnoredSafely) {
     d.layer = 40;
     d.pose.position = {NAN, 0, 0};
     ColliderId c = s.world.AddCollider(d);
-    EXPECT_EQ(s.world.Collider(c).layer, 0);
-    EXPECT_EQ(s.world.Collider(c).pose.position, glm::vec3(0.0f));
+    EXPECT_EQ(s.world.ColliderInfo(c).layer, 0);
+    EXPECT_EQ(s.world.ColliderInfo(c).pose.position, glm::vec3(0.0f));
     s.world.SetLayersCollide(-1, 99, false);
     EXPECT_FALSE(s.world.LayersCollide(-1, 0));
 
@@ -456,13 +456,13 @@ TEST(PhysicsWorld, BadInputIsIgnoredSafely) {
     EXPECT_EQ(reused.index, c.index);
     EXPECT_FALSE(s.world.IsValid(c));
     s.world.SetColliderEnabled(c, false);
-    EXPECT_TRUE(s.world.Collider(reused).enabled);
+    EXPECT_TRUE(s.world.ColliderInfo(reused).enabled);
     s.world.RemoveBody(m.body);
     EXPECT_FALSE(s.world.IsValid(m.body));
     EXPECT_EQ(s.world.BodyPosition(m.body), glm::vec3(0.0f));
     s.world.SetBodyVelocity(m.body, {1, 1, 1});
     EXPECT_TRUE(s.world.IsValid(m.collider));  // stays, as a static collider
-    EXPECT_FALSE(s.world.Collider(m.collider).body);
+    EXPECT_FALSE(s.world.ColliderInfo(m.collider).body);
     s.world.Step(kDt);
     EXPECT_EQ(s.world.BodyCount(), 0u);
     EXPECT_EQ(s.world.ColliderCount(), 2u);
@@ -560,7 +560,7 @@ TEST(PhysicsWorld, GridBroadphaseMatchesAllPairs) {
             // Colliders without a body that move: a solid box and a trigger sweeping across the
             // scene.
             for (std::uint32_t index : {10u, 330u}) {
-                Pose pose = grid->world.Collider({index, 0}).pose;
+                Pose pose = grid->world.ColliderInfo({index, 0}).pose;
                 pose.position += glm::vec3(0.3f, 0.0f, 0.1f);
                 pose.rotation = Yaw(float(step));
                 grid->world.SetColliderPose({index, 0}, pose);
