@@ -79,7 +79,7 @@ TEST_F(VoxelComponents, SunkAndTurnedVolumesAreCarvedInTheirOwnFrame) {
     EXPECT_EQ(voxel_test::ClosedSurfaceProblem(volume->grid()), "");
 }
 
-TEST_F(VoxelComponents, InactiveDisabledAndMaskedVolumesAreNotReached) {
+TEST_F(VoxelComponents, InactiveDisabledMaskedAndDegenerateVolumesAreNotReached) {
     VoxelVolume* volume = MakeVolume("Volume", {0, 0, 0});
     VoxelModifier* modifier = MakeModifier(1.5f);
     const glm::ivec3 target(20, 13, 20);
@@ -98,18 +98,29 @@ TEST_F(VoxelComponents, InactiveDisabledAndMaskedVolumesAreNotReached) {
              modifier->layerMask.bits = 1u << 2;
          },
          [&] { modifier->layerMask.bits = 1u << 3; }},
+        {"voxel size 0", [&] { volume->voxelSize = 0; }, [&] { volume->voxelSize = 0.5f; }},
+        {"voxel size NaN", [&] { volume->voxelSize = std::nanf(""); },
+         [&] { volume->voxelSize = 0.5f; }},
+        {"object scaled to nothing",
+         [&] {
+             volume->transform().SetLocalScale({0, 0, 0});
+         },
+         [&] {
+             volume->transform().SetLocalScale({1, 1, 1});
+         }},
     };
     for (const Case& c : cases) {
         std::vector<std::int8_t> samples(volume->grid().Samples().begin(),
                                          volume->grid().Samples().end());
+        const Vec3 spot = WorldOf(volume, target);
         c.hide();
-        modifier->Carve(WorldOf(volume, target));
+        modifier->Carve(spot);
         EXPECT_EQ(modifier->ReferenceVolume(), nullptr) << c.name;
         EXPECT_EQ(modifier->lastCarveVolumeCount(), 0) << c.name;
         EXPECT_TRUE(std::equal(samples.begin(), samples.end(), volume->grid().Samples().begin()))
             << c.name;
         c.show();
-        modifier->Carve(WorldOf(volume, target));
+        modifier->Carve(spot);
         EXPECT_EQ(modifier->ReferenceVolume(), volume) << c.name;
         volume->SetGrid(Slab());
     }
