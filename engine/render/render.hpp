@@ -435,8 +435,9 @@ class WaterSurface : public Component {
 
 void RegisterRenderComponents(TypeRegistry& registry);
 
-// Turns the active scenes into draw lists; owns the meshes of primitives (shared between
-// renderers with equal parameters, so they instance) and of converted voxel pieces.
+// Turns the active scenes into draw lists: mesh renderers, sprites, the light, the water,
+// particles (engine/fx) and voxel volumes (engine/voxel). Owns the meshes of primitives (shared
+// between renderers with equal parameters, so they instance) and of merged voxel pieces.
 class SceneDrawBuilder {
  public:
   SceneDrawBuilder();
@@ -476,7 +477,7 @@ void AddCameraAndUiExtensions(SceneDrawBuilder& builder);
 // Voxel surfaces: merges a grid's mesh pieces (grid units) into region meshes placed by
 // `gridToWorld`. One region holds `regionChunks` chunks, so an island costs a few draw calls
 // instead of one per chunk; a carve rebuilds and re-uploads only the regions whose pieces
-// changed. Lives in floe_render_voxel.
+// changed. SceneDrawBuilder keeps one per active VoxelVolume.
 class VoxelMeshCache {
  public:
   explicit VoxelMeshCache(glm::ivec3 regionChunks = {4, 2, 4});
@@ -504,10 +505,6 @@ class VoxelMeshCache {
   std::vector<Region> regions_;
   int regionsRebuilt_ = 0;
 };
-// Draws every active VoxelVolume (engine/voxel) in each Fill, each through its own
-// VoxelMeshCache. Lives in floe_render_voxel.
-void AddVoxelVolumeExtension(SceneDrawBuilder& builder);
-
 // One voxel piece as a render mesh (indices widened, uv = 0).
 Mesh MeshFromVoxelPiece(const VoxelMeshPiece& piece);
 

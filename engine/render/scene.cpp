@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/render/render.hpp"
+#include "engine/voxel/voxel.hpp"
 #if defined(FLOE_RENDER_WITH_FX)
 #include "engine/fx/fx.hpp"
 #endif
@@ -73,6 +74,22 @@ struct SceneDrawBuilder::Impl {
   };
   std::vector<std::unique_ptr<Primitive>> primitives;
   std::vector<std::string> warnedSprites;
+  struct VolumeCache {
+    Ref<VoxelVolume> volume;
+    std::unique_ptr<VoxelMeshCache> cache;
+  };
+  std::vector<VolumeCache> volumes;
+
+  void AddVolume(VoxelVolume& volume, DrawList& list) {
+    auto it = std::find_if(volumes.begin(), volumes.end(), [&](const VolumeCache& v) { return v.volume.Get() == &volume; });
+    if (it == volumes.end()) {
+      volumes.push_back({Ref<VoxelVolume>(&volume), std::make_unique<VoxelMeshCache>()});
+      it = volumes.end() - 1;
+    }
+    volume.Pieces();  // brings the meshes up to date
+    const Color c = volume.color.ToColor();
+    it->cache->Append(volume.grid(), volume.GridToWorld(), {c.r, c.g, c.b, c.a}, MeshDefaultFlags, list);
+  }
 
   const Primitive& PrimitiveFor(const MeshRenderer& renderer) {
     PrimitiveParams params;
@@ -117,6 +134,9 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
   list.light = DrawLight{};
   list.light.castShadows = false;
   bool haveLight = false;
+  // Caches of destroyed volumes go; their meshes leave the GPU once unused.
+  auto& volumes = impl_->volumes;
+  volumes.erase(std::remove_if(volumes.begin(), volumes.end(), [](const auto& v) { return !v.volume; }), volumes.end());
 
   // One walk over the active objects; inactive subtrees are skipped whole.
   std::vector<GameObject*> stack;
@@ -183,6 +203,9 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
         plane.waveLengthMeters = std::max(water->waveLength, 0.01f);
         plane.waveSpeed = water->waveSpeed;
         list.water = plane;
+      }
+      else if (auto* volume = dynamic_cast<VoxelVolume*>(c)) {
+        impl_->AddVolume(*volume, list);
       }
 #if defined(FLOE_RENDER_WITH_FX)
       else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {

@@ -32,6 +32,7 @@ struct PrimitiveCase {
   double expectedVolume;      // 0 for open shapes
   glm::vec3 expectedHalfSize;
   double volumeTolerance;     // tessellation makes curved shapes a little smaller
+  friend void PrintTo(const PrimitiveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PrimitiveTest : public ::testing::TestWithParam<PrimitiveCase> {};

@@ -177,7 +177,6 @@ TEST(VoxelMeshCacheTest, RegionsMergePiecesAndOnlyTouchedRegionsRebuild) {
 }
 
 TEST_F(SceneDrawTest, ActiveVoxelVolumesAreDrawnPlacedByTheirTransform) {
-  AddVoxelVolumeExtension(builder);
   GameObject* island = world.CreateGameObject("Island");
   island->transform().SetPosition({10, 0, 0});
   auto* volume = island->AddComponent<VoxelVolume>();

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <memory>
 
 #include "engine/render/render.hpp"
 #include "engine/voxel/voxel.hpp"
@@ -88,28 +87,6 @@ void VoxelMeshCache::Append(const VoxelGrid& grid, const glm::mat4& gridToWorld,
     instance.flags = flags;
     list.meshes.push_back(instance);
   }
-}
-
-void AddVoxelVolumeExtension(SceneDrawBuilder& builder) {
-  struct Entry {
-    Ref<VoxelVolume> volume;
-    std::unique_ptr<VoxelMeshCache> cache;
-  };
-  auto entries = std::make_shared<std::vector<Entry>>();
-  builder.AddExtension([entries](World& world, DrawList& list) {
-    // Caches of destroyed volumes go; their meshes leave the GPU when unused.
-    entries->erase(std::remove_if(entries->begin(), entries->end(), [](const Entry& e) { return !e.volume; }), entries->end());
-    for (VoxelVolume* volume : VoxelVolume::Active(world)) {
-      auto it = std::find_if(entries->begin(), entries->end(), [&](const Entry& e) { return e.volume.Get() == volume; });
-      if (it == entries->end()) {
-        entries->push_back({Ref<VoxelVolume>(volume), std::make_unique<VoxelMeshCache>()});
-        it = entries->end() - 1;
-      }
-      volume->Pieces();  // brings the meshes up to date
-      const Color c = volume->color.ToColor();
-      it->cache->Append(volume->grid(), volume->GridToWorld(), {c.r, c.g, c.b, c.a}, MeshDefaultFlags, list);
-    }
-  });
 }
 
 }  // namespace floe
