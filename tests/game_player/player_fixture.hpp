@@ -15,11 +15,9 @@
 #include "engine/ui/ui.hpp"
 #include "game/boot.hpp"
 #include "game/core/SaveSystemManager.hpp"
-#include "game/economy/economy.hpp"
 #include "game/player/PlayerController.hpp"
 #include "game/player/player.hpp"
 #include "game/register_game.hpp"
-#include "game/travel/travel.hpp"
 #include "game/tutorial/tutorial.hpp"
 #include "game/ui/InGamePanel.hpp"
 #include "game/ui/MaterialHudBox.hpp"
@@ -32,19 +30,9 @@ protected:
     void SetUp() override {
         TypeRegistry& r = TypeRegistry::Global();
         RegisterEngineComponents(r);
-        RegisterUiComponents(r);
-        RegisterFxComponents(r);
-        RegisterRenderComponents(r);
-        RegisterCameraComponents(r);
-        RegisterPhysicsComponents(r);
         RegisterGameComponents(r);
-        r.Add<UIController>();
-        r.Add<InGamePanel>();
-        r.Add<MaterialHudBox>();
         RegisterPlayerComponents(r);
         RegisterTutorialComponents(r);
-        RegisterEconomyComponents(r);
-        RegisterTravelComponents(r);
         SetAssetRoot(std::string(FLOE_SOURCE_DIR) + "/tests/game_player/fixtures");
         SetCurrentSettings(std::make_unique<MemorySettingsStore>());
         SaveSystemManager::saveSystemEnabled = true;
@@ -62,8 +50,6 @@ protected:
         ResetGameStatics();
         ResetPlayerStatics();
         ResetTutorialStatics();
-        ResetTravelStatics();
-        UIController::instance.Reset();
     }
 
     // A fresh application run: a new world that loads `scene`, before its first frame.
