@@ -40,11 +40,6 @@ struct Shape {
     float height = 2.0f;
     // Capsule: local axis of its length, 0 = X, 1 = Y, 2 = Z; anything else is Y.
     int direction = 1;
-};  // offset of the shape's centre from the pose origin, in the pose's frame
-glm::vec3 halfExtents{0.5f};  // Box: half size along each local axis; negative or NaN counts as 0
-float radius = 0.5f;          // Sphere, Capsule; negative or NaN counts as 0
-float height = 2.0f;  // Capsule: full length including both caps; below 2 * radius it is a sphere
-int direction = 1;    // Capsule: local axis of its length, 0 = X, 1 = Y, 2 = Z; anything else is Y
 };
 
 // Where an owner sits in the world: position in units, rotation as a unit quaternion.
