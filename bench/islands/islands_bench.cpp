@@ -36,6 +36,7 @@ struct Level {
 };
 
 Level LoadLevel() {
+    Log::SetEcho(false);  // the fixture has no HUD counters; their complaints are not the subject
     Level level;
     level.world = std::make_unique<World>();
     SetCurrentSettings(std::make_unique<MemorySettingsStore>());
@@ -130,6 +131,33 @@ PassTimes& IdleReference() {
     static PassTimes idle;
     return idle;
 }
+double& FullExtractReferenceMs() {
+    static double ms = 0;
+    return ms;
+}
+
+// Reference: rebuilding every mesh piece of one of the level's islands from scratch, what each
+// carve would cost without re-meshing only the touched pieces.
+void IslandFullExtract(benchmark::State& state) {
+    Level level = LoadLevel();
+    if (!level.world) {
+        state.SkipWithError("the fixture level did not load");
+        return;
+    }
+    VoxelGrid grid = level.islands[0]->voxelGen->grid();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        grid.RebuildAllMeshes();
+        benchmark::DoNotOptimize(grid.Pieces().data());
+        double t = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.SetIterationTime(t / 1000);
+        ms.push_back(t);
+    }
+    FullExtractReferenceMs() = Median(ms);
+    state.counters["median_ms"] = Median(ms);
+    state.counters["triangles"] = double(grid.TriangleIndexCount() / 3);
+}
 
 // Reference: the same level and boat path, no finger on the screen.
 void IslandsFrameIdle(benchmark::State& state) {
@@ -172,8 +200,11 @@ void IslandsFrameCarving(benchmark::State& state) {
     state.counters["carved_percent"] = sum.carvedPercent;
     double idle = Median(IdleReference().all);
     if (idle > 0) state.counters["median_vs_idle"] = median / idle;
+    double extract = FullExtractReferenceMs();
+    if (extract > 0) state.counters["carve_frame_vs_full_extract"] = carveFrame / extract;
 }
 
+BENCHMARK(IslandFullExtract)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(IslandsFrameIdle)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(IslandsFrameCarving)->UseManualTime()->Unit(benchmark::kMillisecond);
 

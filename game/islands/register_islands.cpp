@@ -17,6 +17,11 @@ void RegisterIslandsComponents(TypeRegistry& r) {
     r.Add<LevelBuilding>();
     r.Add<SnowBlock>();
     r.Add<LevelController>();
+    static bool validatorAdded = false;
+    if (!validatorAdded) {
+        validatorAdded = true;
+        AddSceneValidator(ValidateIslandsScene);
+    }
 }
 
 void ResetIslandsStatics() {}
