@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <ostream>
 
@@ -103,6 +104,12 @@ private:
     double tutorialEndSeconds_ = -1;
     int builtSites_ = -1;
     bool wasPaying_ = false, wasCarving_ = false, wasOnShip_ = false, wasPanel_ = false;
+    std::string carvedScene_;
+    double stepOutUntil_ = 0;
+    Vec3 stepOutTo_{0, 0, 0};
+    double idleAtSiteSince_ = -1;
+    std::string goal_;  // what the bot is doing, for FLOE_BOT_DEBUG
+    double debugAt_ = 0;
 };
 
 void Bot::SetStick(float h, float v) {
@@ -236,7 +243,10 @@ void Bot::Milestones() {
     }
     if (auto* gm = GameManager::instance.Get()) {
         bool carving = gm->activeBarrierSpeed > 0;
-        if (carving && !wasCarving_) Milestone("carving");
+        if (carving && !wasCarving_ && world_.activeScene().name() != carvedScene_) {
+            carvedScene_ = world_.activeScene().name();
+            Milestone("carving");
+        }
         wasCarving_ = carving;
     }
     if (UIController::instance && UIController::instance->inGamePanel && UIController::instance->inGamePanel->upgradePanel) {
@@ -293,6 +303,7 @@ void Bot::ThinkBase(PlayerController& player) {
         if (d < best) best = d, nearestMoney = m;
     }
     if (nearestMoney) {
+        goal_ = "money " + nearestMoney->gameObject().Path();
         MoveTo(nearestMoney->transform().position(), 0.2f);
         return;
     }
@@ -306,6 +317,7 @@ void Bot::ThinkBase(PlayerController& player) {
         }
     }
     if (exchange && player.materialsCountInCargo > 0) {
+        goal_ = "exchange";
         MoveTo(exchange->transform().position(), 0.4f);
         return;
     }
@@ -318,13 +330,10 @@ void Bot::ThinkBase(PlayerController& player) {
         auto rank = [](Construction* c) { return c->isExchangeBuilding ? 0 : c->isUpgradingBuilding ? 1 : 2; };
         return rank(a) < rank(b);
     });
-    if (!sites.empty() && player.moneyCount > 0) {
-        MoveTo(sites.front()->transform().position(), 0.4f);
-        return;
-    }
-    // 4. Upgrades we can pay for.
+    // 4. Upgrades we can pay for, once the first loop is done (they make the next ones faster).
     GameManager* gm = GameManager::instance.Get();
-    if (upgrades && gm) {
+    bool tutorialOver = TutorialController::instance && TutorialController::instance->activeTutorialIndex >= 8;
+    if (upgrades && gm && tutorialOver) {
         auto affordable = [&](int index, const std::vector<int>& prices) {
             return index + 1 < static_cast<int>(prices.size()) && player.moneyCount >= prices[static_cast<size_t>(index + 1)];
         };
@@ -332,14 +341,45 @@ void Bot::ThinkBase(PlayerController& player) {
                    affordable(gm->grinderUpgradeIndex, gm->grinderUpgradePrices) ||
                    affordable(gm->capacityUpgradeIndex, gm->capacityUpgradePrices);
         if (any) {
+            goal_ = "upgrades";
             if (MoveTo(upgrades->transform().position(), 0.4f)) BuyUpgrades();
             return;
         }
+    }
+    double now = world_.time();
+    if (now < stepOutUntil_) {
+        // Step out of the site's trigger and come back, so that the stay starts again (leaving a
+        // neighbouring site's trigger also ends a pay-in).
+        MoveTo(stepOutTo_, 0.3f);
+        return;
+    }
+    if (!sites.empty() && player.moneyCount > 0) {
+        goal_ = "site " + sites.front()->gameObject().Path() + " " + std::to_string(sites.front()->constructionHaveItems) +
+                "/" + std::to_string(sites.front()->constructionPrice) + " paying=" +
+                std::to_string(player.StartBuildingConstructionCoroutine.id) + " per=" + std::to_string(player.perReceiveMoneyCount) +
+                " money=" + std::to_string(player.moneyCount);
+        Vec3 site = sites.front()->transform().position();
+        bool arrived = MoveTo(site, 0.4f);
+        if (arrived && !player.StartBuildingConstructionCoroutine) {
+            if (idleAtSiteSince_ < 0) idleAtSiteSince_ = now;
+            if (now - idleAtSiteSince_ > 1.5) {
+                Vec3 away = me - site;
+                away.y = 0;
+                if (glm::length(away) < 0.1f) away = {0, 0, -1};
+                stepOutTo_ = site + glm::normalize(away) * 5.f;
+                stepOutUntil_ = now + 2.0;
+                idleAtSiteSince_ = -1;
+            }
+        } else {
+            idleAtSiteSince_ = -1;
+        }
+        return;
     }
     // 5. Off to the next level.
     for (Port* port : Find<Port>()) {
         Collider* trigger = port->GetComponent<Collider>();
         if (trigger && trigger->enabled()) {
+            goal_ = "base port";
             MoveTo(port->transform().position(), 0.3f);
             return;
         }
@@ -448,6 +488,14 @@ int Bot::Run() {
     int frame = 0;
     while (world_.time() < limit && !world_.failed()) {
         if (frame++ % 2 == 0) Think();
+        if (std::getenv("FLOE_BOT_DEBUG") && world_.time() > debugAt_) {
+            debugAt_ = world_.time() + 5;
+            Vec3 p = PlayerController::instance ? PlayerController::instance->transform().position() : Vec3(0);
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "debug: at (%.1f, %.1f, %.1f) stick (%.2f, %.2f) touch %d goal ", p.x, p.y, p.z,
+                          stickH_, stickV_, touch_ ? 1 : 0);
+            out_ << buf << goal_ << "\n";
+        }
         Frame();
         Milestones();
         if (options_.onFrame) options_.onFrame();
