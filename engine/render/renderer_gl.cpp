@@ -206,8 +206,8 @@ struct Renderer::Impl {
     if (!Compile(meshProgram, "mesh", shaders::kMeshVertex,
                  fragmentHeader + shaders::kLightingCommon + shaders::kMeshFragmentBody) ||
         !Compile(depthProgram, "shadow depth", shaders::kDepthVertex, shaders::kDepthFragment) ||
-        !Compile(waterProgram, "water", shaders::kWaterVertex,
-                 fragmentHeader + shaders::kLightingCommon + shaders::kWaterFragmentBody) ||
+        !Compile(waterProgram, "water", std::string("#version 300 es\n") + shaders::kWaveFunction + shaders::kWaterVertexBody,
+                 fragmentHeader + shaders::kLightingCommon + shaders::kWaveFunction + shaders::kWaterFragmentBody) ||
         !Compile(spriteProgram, "sprite", shaders::kSpriteVertex, shaders::kSpriteFragment) ||
         !Compile(particleProgram, "particle", shaders::kParticleVertex, shaders::kParticleFragment))
       return false;

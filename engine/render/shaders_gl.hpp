@@ -122,28 +122,33 @@ precision mediump float;
 void main() {}
 )";
 
-// A grid in XZ whose vertices ride two crossing waves; shaded with a toon sparkle band.
-inline constexpr const char* kWaterVertex = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
-uniform mat4 uViewProjection;
-uniform mat4 uLightViewProjection;
-uniform vec4 uWaterPlane;   // centre x, height, centre z, size
+// Two crossing waves. The grid's vertices ride them; the fragments evaluate them again for
+// their normals, so a coarse grid under short waves still shades smoothly.
+inline constexpr const char* kWaveFunction = R"(
 uniform vec4 uWaves;        // amplitude, wave length, speed, time
-out vec3 vWorld;
-out vec3 vNormal;
-out float vCrest;
-out vec4 vShadow;
-void main() {
-  vec2 xz = uWaterPlane.xz + aPosition.xz * uWaterPlane.w;
+// Height above the plane at xz; `slope` gets d(height)/dx and d(height)/dz.
+float WaveHeight(vec2 xz, out vec2 slope) {
   float k = 6.2831853 / max(uWaves.y, 0.01);
   float t = uWaves.w * uWaves.z;
   float a = uWaves.x;
   float p1 = k * (xz.x * 0.8 + xz.y * 0.6) + t * 1.3;
   float p2 = k * 1.7 * (xz.x * -0.5 + xz.y * 0.86) + t * 1.9;
-  float h = a * sin(p1) + a * 0.5 * sin(p2);
-  vec2 slope = a * k * cos(p1) * vec2(0.8, 0.6) + a * 0.5 * k * 1.7 * cos(p2) * vec2(-0.5, 0.86);
-  vNormal = normalize(vec3(-slope.x, 1.0, -slope.y));
-  vCrest = h / max(a * 1.5, 0.0001);
+  slope = a * k * cos(p1) * vec2(0.8, 0.6) + a * 0.5 * k * 1.7 * cos(p2) * vec2(-0.5, 0.86);
+  return a * sin(p1) + a * 0.5 * sin(p2);
+}
+)";
+
+inline constexpr const char* kWaterVertexBody = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+uniform vec4 uWaterPlane;   // centre x, height, centre z, size
+out vec3 vWorld;
+out vec4 vShadow;
+void main() {
+  vec2 xz = uWaterPlane.xz + aPosition.xz * uWaterPlane.w;
+  vec2 slope;
+  float h = WaveHeight(xz, slope);
   vec4 world = vec4(xz.x, uWaterPlane.y + h, xz.y, 1.0);
   vWorld = world.xyz;
   vShadow = uLightViewProjection * world;
@@ -153,22 +158,23 @@ void main() {
 
 inline constexpr const char* kWaterFragmentBody = R"(
 in vec3 vWorld;
-in vec3 vNormal;
-in float vCrest;
 in vec4 vShadow;
 uniform vec4 uDeepColour;
 uniform vec4 uShallowColour;
 out vec4 outColour;
 void main() {
-  vec3 n = normalize(vNormal);
+  vec2 slope;
+  float h = WaveHeight(vWorld.xz, slope);
+  vec3 n = normalize(vec3(-slope.x, 1.0, -slope.y));
+  float crestness = h / max(uWaves.x * 1.5, 0.0001);
   vec3 toEye = normalize(uCameraPosition - vWorld);
   float facing = clamp(dot(n, toEye), 0.0, 1.0);
   vec4 base = mix(uShallowColour, uDeepColour, facing);
   float shadow = ShadowAt(vShadow);
   vec3 colour = base.rgb * (mix(uGroundAmbient, uSkyAmbient, 0.8) * 0.7 + uLightColour * 0.45 * (0.5 + 0.5 * shadow));
-  vec3 h = normalize(uLightDirection + toEye);
-  float sparkle = smoothstep(0.965, 0.98, dot(n, h)) * shadow;
-  float crest = smoothstep(0.55, 0.8, vCrest);
+  vec3 halfway = normalize(uLightDirection + toEye);
+  float sparkle = smoothstep(0.965, 0.98, dot(n, halfway)) * shadow;
+  float crest = smoothstep(0.55, 0.8, crestness);
   colour = mix(colour, vec3(1.0), max(sparkle * 0.8, crest * 0.35));
   outColour = vec4(ApplyFog(colour, vWorld), mix(base.a, 1.0, crest * 0.5));
 }
