@@ -276,3 +276,21 @@ TEST_F(CargoTest, RemovingWhatIsNotThere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CargoTest, AGridWithoutColumnsOrABoxWithoutAMaterialIsRejected) {
+    Load("Other");
+    std::vector<std::string> errors;
+    EXPECT_FALSE(ValidateFile(*world, "scenes/bad_cargo.json", errors));
+    std::string all;
+    for (auto& e : errors) all += e + "\n";
+    EXPECT_NE(all.find("scenes/bad_cargo.json: /Player: PlayerController.maxCountOfMat_x: expected a count of at least 1, got 0"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("PlayerController.inCargoMaterialsList: expected material types other than None"), std::string::npos)
+        << all;
+    EXPECT_EQ(all.find("maxCountOfMat_z"), std::string::npos) << all;
+}
+
+}  // namespace
