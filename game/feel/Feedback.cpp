@@ -1,0 +1,142 @@
+#include "game/feel/Feedback.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/audio.hpp"
+#include "game/feel/FeelSettings.hpp"
+#include "game/feel/feel.hpp"
+
+namespace floe {
+
+void Feedback::Describe(TypeBuilder<Feedback>& t) {
+    t.Field("effectsVolume", &Feedback::effectsVolume)
+        .Field("musicVolume", &Feedback::musicVolume)
+        .Field("musicTrack", &Feedback::musicTrack)
+        .Field("coinPaySemitonesPerStep", &Feedback::coinPaySemitonesPerStep)
+        .Field("coinPayMaxPitch", &Feedback::coinPayMaxPitch)
+        .Field("payRampResetSeconds", &Feedback::payRampResetSeconds)
+        .Field("minRepeatSeconds", &Feedback::minRepeatSeconds)
+        .Field("carveHoldSeconds", &Feedback::carveHoldSeconds)
+        .Field("landVibrationMilliseconds", &Feedback::landVibrationMilliseconds)
+        .Field("buildingVibrationMilliseconds", &Feedback::buildingVibrationMilliseconds)
+        .Field("purchaseVibrationMilliseconds", &Feedback::purchaseVibrationMilliseconds)
+        .Field("levelVibrationMilliseconds", &Feedback::levelVibrationMilliseconds);
+    t.Method("OnCoinPicked", &Feedback::OnCoinPicked)
+        .Method("OnCoinPaid", &Feedback::OnCoinPaid)
+        .Method("OnBoxPicked", &Feedback::OnBoxPicked)
+        .Method("OnWoodSold", &Feedback::OnWoodSold)
+        .Method("OnUpgradeBought", &Feedback::OnUpgradeBought)
+        .Method("OnBlockLanded", &Feedback::OnBlockLanded)
+        .Method("OnBuildingFinished", &Feedback::OnBuildingFinished)
+        .Method("OnIslandCompleted", &Feedback::OnIslandCompleted)
+        .Method("OnLevelCompleted", &Feedback::OnLevelCompleted)
+        .Method("OnCarving", &Feedback::OnCarving)
+        .Method("OnPortFilling", &Feedback::OnPortFilling)
+        .Method("OnShipHorn", &Feedback::OnShipHorn)
+        .Method("OnShipArrived", &Feedback::OnShipArrived)
+        .Method("OnButtonTap", &Feedback::OnButtonTap)
+        .Method("OnAlert", &Feedback::OnAlert);
+}
+
+void Feedback::Awake() {
+    instance = Ref<Feedback>(this);
+    FeelSettings::Restore();
+    if (!Audio::IsKnownSound(musicTrack)) Audio::DefineMusic(musicTrack, GameMusicScore());
+}
+
+void Feedback::Start() { Audio::StartMusic(musicTrack, musicVolume); }
+
+void Feedback::Update() {
+    if (carving_ && Time::time() - lastCarveSeconds_ >= carveHoldSeconds) OnCarving(false);
+}
+
+void Feedback::OnDisable() {
+    // The loops belong to the running game; nothing should hum on without it.
+    OnCarving(false);
+    OnPortFilling(false);
+}
+
+void Feedback::OnDestroy() {
+    if (instance.Get() != this) return;
+    Audio::StopMusic();
+    instance.Reset();
+}
+
+void Feedback::PlayEffect(const char* name, float level, float pitch, bool limited) {
+    // Game time stands still in the pause panel, so its taps are never limited.
+    if (limited) {
+        const double now = Time::time();
+        auto it = lastPlayed_.find(name);
+        if (it != lastPlayed_.end() && now - it->second < minRepeatSeconds) return;
+        lastPlayed_[name] = now;
+    }
+    Audio::Play(name, std::clamp(level * effectsVolume, 0.0f, 1.0f), pitch);
+}
+
+void Feedback::OnCoinPicked() { PlayEffect("coinPick", 0.8f); }
+
+void Feedback::OnCoinPaid(int stepInRamp) {
+    const double now = Time::time();
+    if (stepInRamp < 0) {
+        payStep_ = now - lastPaySeconds_ > payRampResetSeconds ? 0 : payStep_ + 1;
+        stepInRamp = payStep_;
+    } else {
+        payStep_ = stepInRamp;
+    }
+    lastPaySeconds_ = now;
+    // Semitones up along the ramp, then held at the top.
+    float pitch = std::pow(2.0f, coinPaySemitonesPerStep * static_cast<float>(stepInRamp) / 12.0f);
+    if (!std::isfinite(pitch)) pitch = coinPayMaxPitch;
+    PlayEffect("coinPay", 0.6f, std::min(pitch, coinPayMaxPitch));
+}
+
+void Feedback::OnBoxPicked() { PlayEffect("boxPick", 0.8f); }
+void Feedback::OnWoodSold() { PlayEffect("woodSold", 0.8f); }
+
+void Feedback::OnUpgradeBought() {
+    PlayEffect("upgrade", 0.9f);
+    Audio::Vibrate(purchaseVibrationMilliseconds);
+}
+
+void Feedback::OnBlockLanded() {
+    // A little variety between blocks: three pitches in turn.
+    static constexpr float kPitches[] = {1.0f, 1.06f, 0.95f};
+    PlayEffect("blockLand", 0.7f, kPitches[landCount_++ % 3]);
+    Audio::Vibrate(landVibrationMilliseconds);
+}
+
+void Feedback::OnBuildingFinished() {
+    PlayEffect("buildingDone", 1.0f);
+    Audio::Vibrate(buildingVibrationMilliseconds);
+}
+
+void Feedback::OnIslandCompleted() { PlayEffect("islandSink", 0.9f); }
+
+void Feedback::OnLevelCompleted() {
+    PlayEffect("levelComplete", 1.0f);
+    Audio::Vibrate(levelVibrationMilliseconds);
+}
+
+void Feedback::OnCarving(bool cutting) {
+    if (cutting) {
+        lastCarveSeconds_ = Time::time();
+        if (!carving_) Audio::StartLoop("carve", std::clamp(0.6f * effectsVolume, 0.0f, 1.0f));
+        carving_ = true;
+    } else if (carving_) {
+        carving_ = false;
+        Audio::StopLoop("carve");
+    }
+}
+
+void Feedback::OnPortFilling(bool filling) {
+    if (filling) Audio::StartLoop("portFill", std::clamp(0.5f * effectsVolume, 0.0f, 1.0f));
+    else Audio::StopLoop("portFill");
+}
+
+void Feedback::OnShipHorn() { PlayEffect("shipHorn", 0.9f); }
+void Feedback::OnShipArrived() { PlayEffect("arrive", 0.8f); }
+void Feedback::OnButtonTap() { PlayEffect("tap", 0.7f, 1, false); }
+void Feedback::OnAlert() { PlayEffect("alert", 0.7f); }
+
+}  // namespace floe
