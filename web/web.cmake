@@ -14,7 +14,7 @@ function(floe_web_app target)
   endif()
   set(preload_flags "")
   foreach(entry ${W_PRELOAD})
-    list(APPEND preload_flags "--preload-file" "${entry}")
+    list(APPEND preload_flags "SHELL:--preload-file ${entry}")  # SHELL: keeps repeated flags
   endforeach()
   set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${W_OUTPUT_DIR})
   target_link_options(${target} PRIVATE
