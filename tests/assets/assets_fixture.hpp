@@ -3,16 +3,22 @@
 // memory store and the game's singletons cleared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
+#include "engine/camera/camera.hpp"
 #include "engine/data/data.hpp"
+#include "engine/input/input.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/settings/settings.hpp"
+#include "engine/ui/ui.hpp"
 #include "engine/voxel/voxel.hpp"
 #include "game/boot.hpp"
 #include "game/economy/economy.hpp"
 #include "game/islands/islands.hpp"
+#include "game/player/PlayerController.hpp"
 #include "game/player/player.hpp"
 #include "game/travel/travel.hpp"
 #include "game/tutorial/tutorial.hpp"
@@ -49,16 +55,67 @@ protected:
         SetCurrentSettings(std::make_unique<MemorySettingsStore>());
         RegisterEverything();
         ResetEverything();
+        Input::Reset();
         Log::StartCapture(true);
     }
     void TearDown() override {
         Log::StopCapture();
+        Input::Reset();
         ResetEverything();
     }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) world.Frame(kFrame);
+        for (int i = 0; i < n; ++i) {
+            Input::BeginFrame(world);
+            world.Frame(kFrame);
+        }
     }
     void Seconds(float s) { Frames(static_cast<int>(s / kFrame + 0.5f)); }
+
+    // Boots the game and waits for the base, as a player starting the app would.
+    void BootIntoBase() {
+        std::string error;
+        ASSERT_TRUE(BootGame(world, error)) << error;
+        Seconds(1.2f);
+        ASSERT_EQ(world.activeScene().name(), "S_Base");
+        ASSERT_TRUE(PlayerController::instance);
+    }
+
+    Vec3 PlayerPosition() const { return PlayerController::instance->transform().position(); }
+
+    // Steers the player with the on-screen stick towards (x, z) on the ground, the way a thumb
+    // would, until it is within `tolerance` or `maxSeconds` pass. The stick is released at the
+    // end when `release` is set. True when the point was reached.
+    bool DriveTo(float x, float z, float tolerance = 0.6f, float maxSeconds = 30, bool release = true) {
+        bool reached = false;
+        std::string error;
+        for (float t = 0; t < maxSeconds; t += 3 * kFrame) {
+            Vec3 p = PlayerPosition();
+            Vec2 to(x - p.x, z - p.z);
+            float d = glm::length(to);
+            if (d < tolerance) {
+                reached = true;
+                break;
+            }
+            // Solve forward * v + right * h = direction on the ground, from the camera's axes.
+            Camera* cam = Camera::main();
+            if (!cam) break;
+            Vec3 f = cam->forward(), r = cam->right();
+            float det = f.x * r.z - r.x * f.z;
+            if (std::abs(det) < 1e-5f) break;
+            Vec2 u = to / d;
+            float v = (u.x * r.z - r.x * u.y) / det;
+            float h = (f.x * u.y - u.x * f.z) / det;
+            float m = std::max({std::abs(h), std::abs(v), 1e-6f});
+            float throttle = std::clamp(d / 1.5f, 0.35f, 1.f);
+            if (!HoldJoystick(world, h / m * throttle, v / m * throttle, error)) {
+                ADD_FAILURE() << error;
+                break;
+            }
+            Frames(3);
+        }
+        if (release) HoldJoystick(world, 0, 0, error);
+        return reached;
+    }
 
     World world;
 };
