@@ -63,15 +63,16 @@ void Feedback::OnDestroy() {
     instance.Reset();
 }
 
-void Feedback::PlayEffect(const char* name, float level, float pitch, bool limited) {
+bool Feedback::PlayEffect(const char* name, float level, float pitch, bool limited) {
     // Game time stands still in the pause panel, so its taps are never limited.
     if (limited) {
         const double now = Time::time();
         auto it = lastPlayed_.find(name);
-        if (it != lastPlayed_.end() && now - it->second < minRepeatSeconds) return;
+        if (it != lastPlayed_.end() && now - it->second < minRepeatSeconds) return false;
         lastPlayed_[name] = now;
     }
     Audio::Play(name, std::clamp(level * effectsVolume, 0.0f, 1.0f), pitch);
+    return true;
 }
 
 void Feedback::OnCoinPicked() { PlayEffect("coinPick", 0.8f); }
@@ -95,27 +96,26 @@ void Feedback::OnBoxPicked() { PlayEffect("boxPick", 0.8f); }
 void Feedback::OnWoodSold() { PlayEffect("woodSold", 0.8f); }
 
 void Feedback::OnUpgradeBought() {
-    PlayEffect("upgrade", 0.9f);
-    Audio::Vibrate(purchaseVibrationMilliseconds);
+    if (PlayEffect("upgrade", 0.9f)) Audio::Vibrate(purchaseVibrationMilliseconds);
 }
 
 void Feedback::OnBlockLanded() {
     // A little variety between blocks: three pitches in turn.
     static constexpr float kPitches[] = {1.0f, 1.06f, 0.95f};
-    PlayEffect("blockLand", 0.7f, kPitches[landCount_++ % 3]);
-    Audio::Vibrate(landVibrationMilliseconds);
+    if (PlayEffect("blockLand", 0.7f, kPitches[landCount_ % 3])) {
+        ++landCount_;
+        Audio::Vibrate(landVibrationMilliseconds);
+    }
 }
 
 void Feedback::OnBuildingFinished() {
-    PlayEffect("buildingDone", 1.0f);
-    Audio::Vibrate(buildingVibrationMilliseconds);
+    if (PlayEffect("buildingDone", 1.0f)) Audio::Vibrate(buildingVibrationMilliseconds);
 }
 
 void Feedback::OnIslandCompleted() { PlayEffect("islandSink", 0.9f); }
 
 void Feedback::OnLevelCompleted() {
-    PlayEffect("levelComplete", 1.0f);
-    Audio::Vibrate(levelVibrationMilliseconds);
+    if (PlayEffect("levelComplete", 1.0f)) Audio::Vibrate(levelVibrationMilliseconds);
 }
 
 void Feedback::OnCarving(bool cutting) {

@@ -31,7 +31,7 @@ public:
     float coinPaySemitonesPerStep = 0.5f; // pitch rise per coin along a pay-in
     float coinPayMaxPitch = 2;            // the ramp stops rising here (2 = an octave up)
     float payRampResetSeconds = 0.6f;     // a pause this long between coins starts a new ramp
-    float minRepeatSeconds = 0.04f;       // the same sound is not started again sooner (game time; taps excepted)
+    float minRepeatSeconds = 0.04f;       // the same event is not played again sooner (game time; taps excepted)
     float carveHoldSeconds = 0.15f;       // the crunch stops this long after the last carve
     int landVibrationMilliseconds = 15;
     int buildingVibrationMilliseconds = 45;
@@ -70,8 +70,9 @@ public:
     static void Describe(TypeBuilder<Feedback>& t);
 
 private:
-    // Plays unless `limited` and the same sound started less than minRepeatSeconds ago.
-    void PlayEffect(const char* name, float level, float pitch = 1, bool limited = true);
+    // Plays unless `limited` and the same sound started less than minRepeatSeconds ago (then
+    // the event's vibration is skipped too: an island that sinks fills its slots in one frame).
+    bool PlayEffect(const char* name, float level, float pitch = 1, bool limited = true);
     std::map<std::string, double> lastPlayed_;
     int payStep_ = 0;
     double lastPaySeconds_ = -1e9;

@@ -227,7 +227,8 @@ TEST_F(AudioTest, NoSoundDeviceFallsBackToSilentWithOneWarning) {
 // With OpenAL's own null device (no sound card needed) the real backend runs every path.
 TEST_F(AudioTest, OpenAlBackendPlaysLoopsAndSuspendsOnANullDevice) {
     setenv("ALSOFT_DRIVERS", "null", 1);
-    if (!Audio::Init(AudioBackendKind::OpenAL)) GTEST_SKIP() << "this build has no OpenAL";
+    if (!Audio::Init(AudioBackendKind::OpenAL))
+        GTEST_SKIP() << "no OpenAL device: the build has no OpenAL, or OpenAL was set up earlier in this process";
     EXPECT_EQ(Audio::backend(), AudioBackendKind::OpenAL);
     EXPECT_EQ(Audio::ContextState(), "running");
     ASSERT_TRUE(Audio::DefineMusic("tune", kTune));

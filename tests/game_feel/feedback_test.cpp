@@ -122,7 +122,7 @@ TEST_F(FeedbackTest, CoinPitchRisesAlongThePayInAndStopsAtTheTop) {
     EXPECT_EQ(again, std::vector<float>{1.0f});
 }
 
-TEST_F(FeedbackTest, TheSameSoundInOneFrameIsPlayedOnce) {
+TEST_F(FeedbackTest, TheSameEventInOneFrameIsPlayedOnce) {
     Heard();
     // Three blocks of one throw can land together; a batch sells several boxes at once.
     Feedback::Emit(&Feedback::OnWoodSold);
@@ -132,6 +132,9 @@ TEST_F(FeedbackTest, TheSameSoundInOneFrameIsPlayedOnce) {
     Frames(3);
     Feedback::Emit(&Feedback::OnWoodSold);
     EXPECT_EQ(Heard(), Words{"Play:woodSold"});
+    // An island that sinks fills every open slot at once: one landing, one vibration.
+    for (int slot = 0; slot < 6; ++slot) Feedback::Emit(&Feedback::OnBlockLanded);
+    EXPECT_EQ(Heard(), (Words{"Play:blockLand", "Vibrate:15"}));
 }
 
 TEST_F(FeedbackTest, TheCrunchLastsWhileTheCutterBitesAndStopsByItself) {
