@@ -499,7 +499,7 @@ int Bot::Run() {
         Frame();
         Milestones();
         if (options_.onFrame) options_.onFrame();
-        if (Done()) break;
+        if (options_.stopWhen ? options_.stopWhen() : Done()) break;
     }
     Stop();
     SetTouch(false);
@@ -573,19 +573,27 @@ int RunTour(const AppOptions& o) {
         else if (m == "paying a site") pending = "paying-a-site", pendingAt = world.time() + 0.8;
         else if (m.rfind("site built", 0) == 0) pending = "building-finished", pendingAt = world.time() + 0.5;
         else if (m == "carving") pending = "carving", pendingAt = world.time() + 3.0;
-        else if (m == "upgrade panel open") pending = "upgrade-panel", pendingAt = world.time() + 0.5;
+        else if (m == "upgrade panel open") pending = "upgrade-panel", pendingAt = world.time() + 0.35;
         else if (m == "ship leaving") pending = "ship-leaving", pendingAt = world.time() + 1.2;
         else if (m.rfind("tutorial step 4", 0) == 0) pending = "level-building-finished", pendingAt = world.time();
     };
+    auto panelOpen = [] {
+        InGamePanel* p = UIController::instance ? UIController::instance->inGamePanel.Get() : nullptr;
+        return p && p->upgradePanel && p->upgradePanel->gameObject().activeInHierarchy();
+    };
     b.onFrame = [&]() {
+        // The panel shot only counts while the panel is still open (the bot may just pass by).
+        if (pending == "upgrade-panel" && !panelOpen()) pending.clear();
         if (!pending.empty() && world.time() >= pendingAt) {
             std::string name = pending;
             pending.clear();
             once(name);
         }
     };
-    int code = PlayBot(world, driver, b, std::cout);
-    take("end");
+    const size_t wanted = 8;  // splash, base, paying, built, carving, level building, upgrade panel, ship
+    b.stopWhen = [&]() { return taken.size() >= wanted && pending.empty(); };
+    PlayBot(world, driver, b, std::cout);
+    int code = taken.size() >= wanted ? 0 : 1;
     DetachScreenshots();
     return code;
 }

@@ -16,6 +16,8 @@ struct BotOptions {
     std::function<void(const std::string& milestone)> onMilestone;
     // Called after every frame.
     std::function<void()> onFrame;
+    // When set, the run ends as soon as this returns true (instead of at the goal).
+    std::function<bool()> stopWhen;
 };
 
 // Plays from whatever the store holds until the tutorial is over and `levelsWanted` levels are
