@@ -193,7 +193,8 @@ SoundClip CoinPick(int rate) {
         float v = 0;
         if (t < 0.07f) {
             float w = kTwoPi * NoteHz(83) * t;
-            v += (std::sin(w) + 0.25f * std::sin(3 * w)) * 0.6f;
+            float env = std::min({t / 0.003f, (0.07f - t) / 0.012f, 1.0f});
+            v += (std::sin(w) + 0.25f * std::sin(3 * w)) * 0.6f * env;
         }
         float t2 = t - 0.06f;
         if (t2 >= 0) {
@@ -263,7 +264,8 @@ SoundClip Upgrade(int rate) {
         if (t > 0.34f) break;
         float hz = 440.0f * std::pow(3.0f, std::min(t / 0.3f, 1.0f)) * (1.0f + 0.015f * std::sin(kTwoPi * 8 * t));
         float env = std::min(t / 0.05f, 1.0f) * (t > 0.3f ? Decay(t - 0.3f, 0.015f) : 1.0f);
-        b.s[i] += 0.5f * sweep.Triangle(hz, static_cast<float>(rate)) * env;
+        float ph = sweep.phase;
+        b.s[i] += 0.5f * (sweep.Sine(hz, static_cast<float>(rate)) + 0.3f * std::sin(2.0f * kTwoPi * ph)) * env;
     }
     for (int m : {84, 88, 91}) AddBell(b, 0.3f, NoteHz(m), 0.5f, 0.3f);
     AddBell(b, 0.42f, NoteHz(96), 0.35f, 0.25f);
@@ -305,7 +307,7 @@ SoundClip ShipHorn(int rate, const char* name, float baseHz, float seconds) {
         if (t > seconds - release) env *= std::max(0.0f, (seconds - t) / release);
         b.s[i] = (tone(v) + 0.55f * tone2(v2)) * env;
     }
-    return Finish(name, b, 0.8f, false);
+    return Finish(name, b, 0.7f, false);
 }
 
 // A light tap for buttons.
@@ -333,20 +335,22 @@ SoundClip Alert(int rate) {
             b.s[i] += (std::sin(w) + std::sin(3 * w) / 3.0f + std::sin(5 * w) / 5.0f) * env;
         }
     }
-    return Finish("alert", b, 0.5f, false);
+    return Finish("alert", b, 0.4f, false);
 }
 
 // An island going under: a washing swell, a deep boom and a few bubbles.
 SoundClip IslandSink(int rate) {
     Buffer b(rate, 1.4f);
     Noise noise(83);
-    LowPass wash(2000, static_cast<float>(rate));
+    LowPass wash(2000, static_cast<float>(rate)), wash2(2000, static_cast<float>(rate));
     Osc boom;
     for (size_t i = 0; i < b.size(); ++i) {
         float t = b.T(i);
-        wash.SetCutoff(300.0f + 1700.0f * Decay(t, 0.4f), static_cast<float>(rate));
+        float cutoff = 300.0f + 1700.0f * Decay(t, 0.4f);
+        wash.SetCutoff(cutoff, static_cast<float>(rate));
+        wash2.SetCutoff(cutoff, static_cast<float>(rate));
         float swell = std::min(t / 0.15f, 1.0f) * Decay(t, 0.45f);
-        b.s[i] = wash(noise.Next()) * 1.5f * swell + 0.8f * boom.Sine(55, static_cast<float>(rate)) * Pluck(t, 0.01f, 0.35f);
+        b.s[i] = wash2(wash(noise.Next())) * 2.0f * swell + 0.8f * boom.Sine(55, static_cast<float>(rate)) * Pluck(t, 0.01f, 0.35f);
     }
     Noise when(89);
     for (int k = 0; k < 6; ++k) {
@@ -568,6 +572,45 @@ bool ParseMusicScore(std::string_view text, MusicScore& out, std::string& error)
     return true;
 }
 
+namespace {
+
+// A sine at a fixed frequency by rotation (no sin() per sample); double keeps it on the circle
+// over the few seconds of a note.
+struct Rotor {
+    double c, s, x, y;  // (x, y) = (cos, sin) of the phase; y is the output
+    Rotor(float hz, float rate) : c(std::cos(kTwoPi * hz / rate)), s(std::sin(kTwoPi * hz / rate)), x(1), y(0) {}
+    float Next() {
+        float out = static_cast<float>(y);
+        double nx = x * c - y * s;
+        y = x * s + y * c;
+        x = nx;
+        return out;
+    }
+};
+
+// A triangle at a fixed frequency.
+struct Tri {
+    float phase = 0, inc;
+    Tri(float hz, float rate) : inc(hz / rate) {}
+    float Next() {
+        float v = 4.0f * std::fabs(phase - 0.5f) - 1.0f;
+        phase += inc;
+        if (phase >= 1.0f) phase -= 1.0f;
+        return v;
+    }
+};
+
+enum class Voice { Pad, Bass, Bell, Pluck };
+
+Voice VoiceOf(const std::string& v) {
+    if (v == "pad") return Voice::Pad;
+    if (v == "bass") return Voice::Bass;
+    if (v == "bell") return Voice::Bell;
+    return Voice::Pluck;
+}
+
+}  // namespace
+
 SoundClip RenderMusic(const MusicScore& score, std::string name, int sampleRate) {
     SoundClip empty{std::move(name), sampleRate, {}, true};
     if (!RateOk(sampleRate) || score.lengthBeats <= 0 || score.beatsPerMinute <= 0) return empty;
@@ -575,46 +618,62 @@ SoundClip RenderMusic(const MusicScore& score, std::string name, int sampleRate)
     Buffer b(sampleRate, score.lengthBeats * secondsPerBeat);
     const size_t n = b.size();
     const float rate = static_cast<float>(sampleRate);
+    // Per-sample factor of an exponential decay with time constant tau.
+    auto factor = [rate](float tau) { return std::exp(-1.0f / (tau * rate)); };
     for (const MusicNote& note : score.notes) {
+        const Voice voice = VoiceOf(note.voice);
         const float hz = NoteHz(note.midi);
         const float held = note.lengthBeats * secondsPerBeat;
-        float release = 0.15f, level = 0.1f;
-        if (note.voice == "pad") release = 0.8f, level = 0.07f;
-        else if (note.voice == "bass") release = 0.2f, level = 0.22f;
-        else if (note.voice == "bell") release = 1.2f, level = 0.11f;
-        else if (note.voice == "pluck") release = 0.4f, level = 0.09f;
+        float release = 0.15f, level = 0.1f, longest = 1e9f;
+        switch (voice) {
+            case Voice::Pad: release = 0.8f, level = 0.07f; break;
+            case Voice::Bass: release = 0.2f, level = 0.22f; break;
+            case Voice::Bell: release = 1.2f, level = 0.11f, longest = 3.7f; break;  // faded out by then
+            case Voice::Pluck: release = 0.4f, level = 0.09f; break;
+        }
         const size_t start = static_cast<size_t>(note.startBeats * secondsPerBeat * rate);
-        const size_t count = std::min(n, static_cast<size_t>((held + release) * rate));
-        Osc a, c, d;
+        const size_t count = std::min(n, static_cast<size_t>(std::min(held + release, longest) * rate));
+        const size_t heldSamples = static_cast<size_t>(held * rate);
+        Tri a(hz, rate), c(hz * 1.004f, rate), d(hz * 0.996f, rate);
+        Rotor r1(hz, rate), r2(hz * 2.0f, rate), r3(hz * 3.01f, rate);
         LowPass soft(1800, rate);
+        // Running envelopes: the note's body, two overtones, and the bell's release.
+        float body = 1, over2 = 1, over3 = 1, tail = 1;
+        const float bodyFactor = factor(voice == Voice::Bass ? 0.7f : voice == Voice::Bell ? 0.6f : 0.22f);
+        const float over2Factor = factor(0.12f), over3Factor = factor(0.06f), tailFactor = factor(0.35f);
+        const float attack = voice == Voice::Pad ? 0.4f : voice == Voice::Bass ? 0.006f : voice == Voice::Bell ? 0.004f : 0.003f;
         for (size_t k = 0; k < count; ++k) {
             const float t = static_cast<float>(k) / rate;
             // Gate: 1 while held, then a linear fade over the release.
-            const float gate = t < held ? 1.0f : std::max(0.0f, 1.0f - (t - held) / release);
+            const float gate = k < heldSamples ? 1.0f : std::max(0.0f, 1.0f - (t - held) / release);
+            const float rise = t < attack ? t / attack : 1.0f;
             float v = 0;
-            if (note.voice == "pad") {
-                float env = std::min(t / 0.4f, 1.0f) * gate;
-                v = (a.Triangle(hz, rate) + c.Triangle(hz * 1.004f, rate) + d.Triangle(hz * 0.996f, rate)) / 3.0f * env;
-                v = soft(v);
-            } else if (note.voice == "bass") {
-                float env = Pluck(t, 0.006f, 0.7f) * gate;
-                v = (a.Sine(hz, rate) + 0.25f * c.Sine(hz * 2, rate)) * env;
-            } else if (note.voice == "bell") {
-                float w = kTwoPi * hz * t;
-                v = (std::sin(w) + 0.3f * std::sin(2 * w) * Decay(t, 0.12f) + 0.1f * std::sin(3.01f * w) * Decay(t, 0.06f)) *
-                    Pluck(t, 0.004f, 0.6f) * (t < held ? 1.0f : Decay(t - held, 0.35f));
-            } else {
-                float env = Pluck(t, 0.003f, 0.22f) * gate;
-                v = soft(a.Triangle(hz, rate)) * env;
+            switch (voice) {
+                case Voice::Pad:
+                    v = soft((a.Next() + c.Next() + d.Next()) / 3.0f) * rise * gate;
+                    break;
+                case Voice::Bass:
+                    v = (r1.Next() + 0.25f * r2.Next()) * rise * body * gate;
+                    break;
+                case Voice::Bell:
+                    v = (r1.Next() + 0.3f * r2.Next() * over2 + 0.1f * r3.Next() * over3) * rise * body * tail;
+                    over2 *= over2Factor;
+                    over3 *= over3Factor;
+                    if (k >= heldSamples) tail *= tailFactor;
+                    break;
+                case Voice::Pluck:
+                    v = soft(a.Next()) * rise * body * gate;
+                    break;
             }
+            if (t >= attack) body *= bodyFactor;
             // Tails past the loop's end ring on at its start.
-            b.s[(start + k) % n] += level * v;
+            size_t at = start + k;
+            b.s[at < n ? at : at - n] += level * v;
         }
     }
     // Gentle saturation keeps stacked chords from clipping.
     for (float& v : b.s) v = std::tanh(v * 1.2f);
-    SoundClip clip = Finish(std::move(empty.name), b, 0.6f, true);
-    return clip;
+    return Finish(std::move(empty.name), b, 0.6f, true);
 }
 
 }  // namespace floe
