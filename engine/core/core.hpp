@@ -91,6 +91,9 @@ private:
 class Component : public Object {
 public:
     ~Component() override = default;
+    // Components of one size share slabs, so the frame loop walks memory that sits together.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
 
     GameObject& gameObject() const { return *gameObject_; }
     Transform& transform() const;

@@ -7,6 +7,58 @@ namespace floe {
 // ---------------------------------------------------------------------------------------------
 // Component
 
+// A slab allocator per 16-byte size class. Memory is reused, never returned to the system; the
+// engine runs on one thread. Sanitizer builds use the normal heap so they still see misuse.
+#if defined(__SANITIZE_ADDRESS__)
+#define FLOE_COMPONENT_SLABS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FLOE_COMPONENT_SLABS 0
+#endif
+#endif
+#ifndef FLOE_COMPONENT_SLABS
+#define FLOE_COMPONENT_SLABS 1
+#endif
+
+namespace {
+constexpr size_t kSlabClass = 16;
+constexpr size_t kSlabLargest = 512;
+constexpr size_t kSlabObjects = 256;
+struct FreeNode {
+    FreeNode* next;
+};
+FreeNode* g_free[kSlabLargest / kSlabClass + 1] = {};
+}  // namespace
+
+void* Component::operator new(size_t size) {
+    if (!FLOE_COMPONENT_SLABS || size > kSlabLargest) return ::operator new(size);
+    size_t cls = (size + kSlabClass - 1) / kSlabClass;
+    if (!g_free[cls]) {
+        size_t bytes = cls * kSlabClass;
+        char* slab = static_cast<char*>(::operator new(bytes * kSlabObjects));
+        for (size_t i = kSlabObjects; i-- > 0;) {
+            auto* node = reinterpret_cast<FreeNode*>(slab + i * bytes);
+            node->next = g_free[cls];
+            g_free[cls] = node;
+        }
+    }
+    FreeNode* node = g_free[cls];
+    g_free[cls] = node->next;
+    return node;
+}
+
+void Component::operator delete(void* p, size_t size) noexcept {
+    if (!p) return;
+    if (!FLOE_COMPONENT_SLABS || size > kSlabLargest) {
+        ::operator delete(p);
+        return;
+    }
+    size_t cls = (size + kSlabClass - 1) / kSlabClass;
+    auto* node = static_cast<FreeNode*>(p);
+    node->next = g_free[cls];
+    g_free[cls] = node;
+}
+
 Transform& Component::transform() const { return *gameObject_->transform_; }
 World& Component::world() const { return *gameObject_->world_; }
 

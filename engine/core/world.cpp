@@ -443,8 +443,11 @@ void World::Frame(float deltaSeconds) {
 
     RunPendingStarts();
     size_t n = updateList_.size();
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
+        // Components live in separate allocations: fetch a few ahead to hide the memory latency.
+        if (i + 8 < n) __builtin_prefetch(updateList_[i + 8]);
         if (Component* c = updateList_[i]) c->Update();
+    }
     updateList_.Compact();
 
     routines_.RunFrameWaits(time_, frameCount_);
