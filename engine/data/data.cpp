@@ -683,6 +683,19 @@ bool LoadBuildSettings(const std::string& file, BuildSettings& out, std::string&
         }
         s.fixedDeltaTime = j["fixedDeltaTime"].get<float>();
     }
+    if (j.contains("ignoreLayerCollisions")) {
+        const Json& pairs = j["ignoreLayerCollisions"];
+        bool ok = pairs.is_array();
+        for (const Json& p : ok ? pairs : Json::array()) {
+            ok = ok && p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string() &&
+                 std::find(s.layers.begin(), s.layers.end(), p[0].get<std::string>()) != s.layers.end() &&
+                 std::find(s.layers.begin(), s.layers.end(), p[1].get<std::string>()) != s.layers.end();
+        }
+        if (!ok) {
+            error = file + ": \"ignoreLayerCollisions\" must be a list of [\"LayerA\", \"LayerB\"] pairs of known layers";
+            return false;
+        }
+    }
     if (j.contains("queriesHitTriggers")) {
         if (!j["queriesHitTriggers"].is_boolean()) {
             error = file + ": \"queriesHitTriggers\" must be a boolean";
@@ -705,9 +718,10 @@ void ApplyBuildSettings(World& world, const BuildSettings& settings) {
     world.SetTags(tags);
     world.SetFixedDeltaTime(settings.fixedDeltaTime);
     world.SetSceneLoader([](World& w, const SceneInfo& info, Scene&) {
-        std::vector<std::string> errors;
-        bool ok = LoadSceneFile(w, info.path, errors);
+        std::vector<std::string> errors, warnings;
+        bool ok = LoadSceneFile(w, info.path, errors, &warnings);
         for (auto& e : errors) Log::Error(e);
+        for (auto& x : warnings) Log::Warning(x);
         return ok;
     });
 }
