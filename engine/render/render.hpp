@@ -273,6 +273,9 @@ struct WorldSprite {
   glm::vec2 sizeMeters{1.0f};
   glm::vec4 colour{1.0f};
   SpriteShape shape = SpriteShape::Solid;
+  FillMethod fill = FillMethod::None;   // as UI images: horizontal, vertical or radial fill
+  FillOrigin fillOrigin = FillOrigin::Bottom;
+  float fillAmount = 1.0f;
   bool billboard = true;
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  // when not billboard: the sprite lies in local XY
 };

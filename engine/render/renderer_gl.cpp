@@ -585,7 +585,7 @@ struct Renderer::Impl {
 
   void AddWorldTexts(const DrawList& list, glm::vec3 cameraRight, glm::vec3 cameraUp) {
     for (const WorldText& text : list.worldTexts) {
-      if (text.text.empty() || text.heightMeters <= 0.0f) continue;
+      if (text.text.empty() || text.heightMeters <= 0.0f || !InFront(list, text.positionWorld)) continue;
       const float layoutPixels = font->bakePixelHeight;
       const TextLayout layout = LayoutText(*font, text.text, layoutPixels, TextAlign::Center);
       const float metresPerPixel = text.heightMeters / layoutPixels;
@@ -597,16 +597,40 @@ struct Renderer::Impl {
     }
   }
 
+  // Labels and sprites behind the camera (or inside its near plane) are left out: a billboard
+  // straddling the near plane would fill the screen.
+  static bool InFront(const DrawList& list, glm::vec3 position) {
+    const glm::vec3 forward = list.camera.rotation * glm::vec3(0, 0, 1);
+    return glm::dot(position - list.camera.positionWorld, forward) > list.camera.nearMeters * 4.0f;
+  }
+
   void AddWorldSprites(const DrawList& list, glm::vec3 cameraRight, glm::vec3 cameraUp) {
-    const glm::vec2 locals[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (const WorldSprite& sprite : list.worldSprites) {
-      if (sprite.colour.a <= 0.0f) continue;
+      if (sprite.colour.a <= 0.0f || !InFront(list, sprite.positionWorld)) continue;
+      const float amount = std::clamp(sprite.fillAmount, 0.0f, 1.0f);
+      glm::vec2 localMin(0.0f), localMax(1.0f);
+      if (sprite.fill == FillMethod::Horizontal) {
+        if (sprite.fillOrigin == FillOrigin::Right) localMin.x = 1.0f - amount; else localMax.x = amount;
+      } else if (sprite.fill == FillMethod::Vertical) {
+        if (sprite.fillOrigin == FillOrigin::Top) localMax.y = amount; else localMin.y = 1.0f - amount;
+      }
+      if (localMax.x <= localMin.x || localMax.y <= localMin.y) continue;
       const glm::vec3 right = (sprite.billboard ? cameraRight : sprite.rotation * glm::vec3(1, 0, 0)) * sprite.sizeMeters.x;
       const glm::vec3 up = (sprite.billboard ? cameraUp : sprite.rotation * glm::vec3(0, 1, 0)) * sprite.sizeMeters.y;
       const glm::vec3 topLeft = sprite.positionWorld - right * 0.5f + up * 0.5f;
-      const glm::vec3 corners[4] = {topLeft, topLeft + right, topLeft + right - up, topLeft - up};
+      const glm::vec2 locals[4] = {{localMin.x, localMin.y}, {localMax.x, localMin.y}, {localMax.x, localMax.y}, {localMin.x, localMax.y}};
+      glm::vec3 corners[4];
+      for (int i = 0; i < 4; ++i) corners[i] = topLeft + right * locals[i].x - up * locals[i].y;
+      float startTurns = 0.0f;
+      switch (sprite.fillOrigin) {
+        case FillOrigin::Top: startTurns = 0.0f; break;
+        case FillOrigin::Right: startTurns = 0.25f; break;
+        case FillOrigin::Bottom: startTurns = 0.5f; break;
+        case FillOrigin::Left: startTurns = 0.75f; break;
+      }
+      const glm::vec4 fill(sprite.fill == FillMethod::Radial360 ? 1.0f : 0.0f, amount, startTurns, 0.0f);
       PushSpriteQuad(worldSprites, corners, locals, IconUvRect(sprite.shape), ToBytes(sprite.colour),
-                     {static_cast<float>(sprite.shape), 0.0f, sprite.sizeMeters.x, sprite.sizeMeters.y}, glm::vec4(0.0f),
+                     {static_cast<float>(sprite.shape), 0.0f, sprite.sizeMeters.x, sprite.sizeMeters.y}, fill,
                      glm::u8vec4(0));
     }
   }

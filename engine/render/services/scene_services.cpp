@@ -96,6 +96,19 @@ void AddWorldUi(World& world, DrawList& list) {
       sprite.shape = ShapeOf(item.image->sprite);
       sprite.billboard = false;
       sprite.rotation = item.rotation;
+      sprite.fillAmount = item.image->fillAmount;
+      switch (item.image->fillMethod) {
+        case UIImage::FillMethod::Horizontal: sprite.fill = FillMethod::Horizontal; break;
+        case UIImage::FillMethod::Vertical: sprite.fill = FillMethod::Vertical; break;
+        case UIImage::FillMethod::Radial360: sprite.fill = FillMethod::Radial360; break;
+        default: sprite.fill = FillMethod::None; break;
+      }
+      switch (item.image->fillOrigin) {
+        case UIImage::FillOrigin::Left: sprite.fillOrigin = FillOrigin::Left; break;
+        case UIImage::FillOrigin::Right: sprite.fillOrigin = FillOrigin::Right; break;
+        case UIImage::FillOrigin::Top: sprite.fillOrigin = FillOrigin::Top; break;
+        default: sprite.fillOrigin = FillOrigin::Bottom; break;
+      }
       list.worldSprites.push_back(sprite);
     } else if (item.kind == WorldUiItem::Kind::Text && item.text && !item.text->text.empty()) {
       WorldText text;
