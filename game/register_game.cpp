@@ -12,6 +12,7 @@
 #include "game/core/GameManager.hpp"
 #include "game/core/SaveSystemManager.hpp"
 #include "game/economy/economy.hpp"
+#include "game/feel/feel.hpp"
 #include "game/islands/islands.hpp"
 #include "game/player/player.hpp"
 #include "game/travel/travel.hpp"
@@ -47,6 +48,7 @@ void RegisterGameComponents(TypeRegistry& r) {
     RegisterIslandsComponents(r);
     RegisterEconomyComponents(r);
     RegisterTravelComponents(r);
+    RegisterFeelComponents(r);
 }
 
 void ResetGameStatics() {
@@ -59,6 +61,7 @@ void ResetGameStatics() {
     ResetIslandsStatics();
     ResetEconomyStatics();
     ResetTravelStatics();
+    ResetFeelStatics();
 }
 
 }  // namespace floe

@@ -4,9 +4,11 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/audio/audio.hpp"
 #include "engine/input/input.hpp"
 #include "engine/settings/settings.hpp"
 #include "game/boot.hpp"
+#include "game/feel/GamePause.hpp"
 
 #if defined(FLOE_GL)
 #include "engine/platform/platform.hpp"
@@ -49,6 +51,10 @@ struct GameHost {
                     Input::InjectTouch(e.pointer.id, PhaseOf(e.pointer.phase), e.pointer.positionPixels);
                     break;
                 case HostEventKind::Hidden:
+                    GamePause::SetHidden(true);
+                    CurrentSettings().Flush();
+                    break;
+                case HostEventKind::Shown: GamePause::SetHidden(false); break;
                 case HostEventKind::Paused:
                 case HostEventKind::QuitRequested: CurrentSettings().Flush(); break;
                 case HostEventKind::ContextLost: renderer.OnContextLost(); break;
@@ -57,11 +63,9 @@ struct GameHost {
             }
         }
         Input::SetScreenSize(Vec2(f.framebufferSizePixels));
-        if (!f.paused) {
-            Input::BeginFrame(world);
-            world.Frame(static_cast<float>(f.deltaSeconds));
-            CurrentSettings().Flush();
-        }
+        // Touches are routed even while paused, so the settings panel still answers.
+        GamePause::HostFrame(world, static_cast<float>(f.deltaSeconds), f.paused);
+        CurrentSettings().Flush();
         if (f.glReady && renderer.Ready()) {
             builder.Fill(world, list, f.framebufferSizePixels);
             list.timeSeconds = static_cast<float>(world.time());
@@ -123,6 +127,7 @@ int RunWindowed(const AppOptions& o) {
     Log::StartCapture();
     ChooseStore(o, true);
     host->driver = std::make_unique<Driver>(host->world, DriverOptions{});
+    Audio::Init(AudioBackendKind::OpenAL);
     std::string error;
     if (!BootGame(host->world, error)) {
         std::fprintf(stderr, "floe: %s\n", error.c_str());
@@ -137,6 +142,7 @@ int RunWindowed(const AppOptions& o) {
 #else
     CurrentSettings().Flush();
     int code = host->failed ? 1 : 0;
+    Audio::Shutdown();
     host->platform->Shutdown();
     g_host = nullptr;
     delete host;

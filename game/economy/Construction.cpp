@@ -11,6 +11,7 @@
 #include "game/core/SaveSystemManager.hpp"
 #include "game/economy/EconomyCommon.hpp"
 #include "game/economy/MoneyItem.hpp"
+#include "game/feel/Feedback.hpp"
 #include "game/player/PlayerController.hpp"
 #include "game/travel/BaseController.hpp"
 #include "game/travel/Port.hpp"
@@ -85,6 +86,7 @@ void Construction::AddMoneyToConstruction(int value) {
 
     constructionHaveItems += paid;
     SaveSystemManager::SaveField(SaveKey(), constructionHaveItems);
+    Feedback::Emit(&Feedback::OnCoinPaid, -1);
     UpdateItemsNeedsText();
 
     if (checkOnFinishCoroutine) StopRoutine(checkOnFinishCoroutine);
@@ -94,6 +96,8 @@ void Construction::AddMoneyToConstruction(int value) {
 Routine Construction::CheckOnFinishRoutine() {
     float flightSeconds = GameManager::instance ? GameManager::instance->materialBoxTransferTime : 0.f;
     co_await WaitForSeconds(flightSeconds * 0.6f);
+    // Only a site finished by this payment cheers; Start re-completes sites paid earlier.
+    if (constructionHaveItems >= constructionPrice) Feedback::Emit(&Feedback::OnBuildingFinished);
     CheckOnFinishConstruction();
 }
 

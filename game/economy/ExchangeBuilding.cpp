@@ -8,6 +8,7 @@
 #include "game/economy/EconomyCommon.hpp"
 #include "game/economy/MaterialItem.hpp"
 #include "game/economy/PriceBox.hpp"
+#include "game/feel/Feedback.hpp"
 #include "game/player/PlayerController.hpp"
 #include "game/ui/UIController.hpp"
 
@@ -110,6 +111,7 @@ bool ExchangeBuilding::SellLastBox() {
     player->UpdateMoneyCount(price);
     player->RemoveBoxFromCargo(materialReceivePoint, true, GameController::MaterialTypes::None);
     player->SpawnRandTextPopup("+" + std::to_string(price));
+    Feedback::Emit(&Feedback::OnWoodSold);
     // The box must have left the cargo at once; otherwise the next turn would sell it again.
     return cargo.childCount() < before;
 }
@@ -118,6 +120,7 @@ Routine ExchangeBuilding::StartExchangingRoutine() {
     for (;;) {
         if (CargoIsEmpty()) {
             alertEvent.Invoke();
+            Feedback::Emit(&Feedback::OnAlert);
             SetActivePriceBox(true);
         } else {
             SetActivePriceBox(false);

@@ -5,6 +5,7 @@
 #include "game/core/GameController.hpp"
 #include "game/core/SaveSystemManager.hpp"
 #include "game/economy/EconomyCommon.hpp"
+#include "game/feel/Feedback.hpp"
 #include "game/player/PlayerController.hpp"
 
 namespace floe {
@@ -37,6 +38,7 @@ void MoneyItem::GoToPlayer() {
     pickedUp = true;
     RemovePhysics(gameObject());
     player->UpdateMoneyCount(1);
+    Feedback::Emit(&Feedback::OnCoinPicked);
     if (hideOnPickUp) {
         SaveSystemManager::SaveField(PickStatusKey(siblingIndex), 1);
         Invoke(&MoneyItem::HideOnPickUpFunc, kFlightSeconds);

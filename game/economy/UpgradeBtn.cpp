@@ -6,6 +6,7 @@
 #include "game/core/SaveSystemManager.hpp"
 #include "game/economy/EconomyCommon.hpp"
 #include "game/economy/UpgradePanel.hpp"
+#include "game/feel/Feedback.hpp"
 #include "game/player/PlayerController.hpp"
 #include "game/ui/InGamePanel.hpp"
 #include "game/ui/UIController.hpp"
@@ -136,6 +137,7 @@ void UpgradeBtn::OnClickUpgrade() {
             break;
     }
     player->UpdateMoneyCount(-price);
+    Feedback::Emit(&Feedback::OnUpgradeBought);
     SetUpBtn();
     UIController* ui = UIController::instance.Get();
     if (ui && ui->inGamePanel && ui->inGamePanel->upgradePanel) ui->inGamePanel->upgradePanel->SetUpUpgradePanel();
@@ -143,6 +145,7 @@ void UpgradeBtn::OnClickUpgrade() {
 
 void UpgradeBtn::OnPointerDown() {
     if (!interactable) return;
+    Feedback::Emit(&Feedback::OnButtonTap);
     if (upgradeBtnTransform) Tween::Scale(*upgradeBtnTransform, {0.95f, 0.95f, 0.95f}, 0.15f);
     if (bgImg) {
         Tween::Kill(*bgImg);

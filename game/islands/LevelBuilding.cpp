@@ -1,6 +1,7 @@
 #include "game/islands/LevelBuilding.hpp"
 
 #include "engine/tween/tween.hpp"
+#include "game/feel/Feedback.hpp"
 #include "game/tutorial/TutorialController.hpp"
 
 namespace floe {
@@ -39,6 +40,7 @@ void LevelBuilding::AddSnowBlockToConstruction(int index) {
     slot->gameObject().SetActive(true);
     if (Tween::IsTweening(*slot)) Tween::Kill(*slot);
     Tween::PunchScale(*slot, {50, 50, 50}, 0.5f, 10, 1);
+    Feedback::Emit(&Feedback::OnBlockLanded);
     canReceiveBlock = true;
     CheckOnFinish(index);
 }
@@ -61,6 +63,7 @@ void LevelBuilding::CheckOnFinish(int index) {
 }
 
 void LevelBuilding::ShowBuilt() {
+    Feedback::Emit(&Feedback::OnBuildingFinished);
     if (construction) construction->SetActive(false);
     GameObject* b = built.Get();
     if (!b) {

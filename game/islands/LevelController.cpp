@@ -2,6 +2,7 @@
 
 #include "game/core/GameController.hpp"
 #include "game/core/SaveSystemManager.hpp"
+#include "game/feel/Feedback.hpp"
 #include "game/islands/LevelPart.hpp"
 #include "game/travel/Port.hpp"
 #include "game/tutorial/TutorialController.hpp"
@@ -36,6 +37,7 @@ void LevelController::Update() {
 void LevelController::CompleteLevel() {
     if (levelCompleted) return;
     levelCompleted = true;
+    Feedback::Emit(&Feedback::OnLevelCompleted);
     if (GameController* gc = GameController::instance.Get()) {
         gc->levelIndex += 1;
         SaveSystemManager::SaveField("levelIndex", gc->levelIndex);

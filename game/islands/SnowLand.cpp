@@ -3,6 +3,7 @@
 #include "engine/tween/tween.hpp"
 #include "engine/voxel/voxel.hpp"
 #include "game/core/GameManager.hpp"
+#include "game/feel/Feedback.hpp"
 #include "game/islands/LevelBuilding.hpp"
 
 namespace floe {
@@ -62,6 +63,7 @@ void SnowLand::Update() {
 void SnowLand::CompleteIsland() {
     if (completed) return;
     completed = true;
+    Feedback::Emit(&Feedback::OnIslandCompleted);
     if (VoxelVolume* volume = voxelGen.Get()) {
         Transform& vt = volume->transform();
         Vec3 p = vt.localPosition();

@@ -4,6 +4,7 @@
 #include "engine/input/input.hpp"
 #include "engine/voxel/voxel.hpp"
 #include "game/core/GameManager.hpp"
+#include "game/feel/Feedback.hpp"
 #include "game/islands/LevelBuilding.hpp"
 #include "game/islands/SnowBlock.hpp"
 #include "game/islands/SnowLand.hpp"
@@ -78,6 +79,7 @@ void VoxelModifierShipPart::UpdateThings() {
     if (!m->ReferenceVolume()) return;
     SnowLand* island = ReferenceIsland();
     if (!island) return;
+    Feedback::Emit(&Feedback::OnCarving, true);
 
     GameManager* gm = GameManager::instance.Get();
     int speedIndex = static_cast<int>(island->snowType) - 1;

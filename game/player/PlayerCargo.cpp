@@ -9,6 +9,7 @@
 #include "game/core/GameManager.hpp"
 #include "game/core/SaveSystemManager.hpp"
 #include "game/economy/MaterialItem.hpp"
+#include "game/feel/Feedback.hpp"
 #include "game/player/CargoLayout.hpp"
 #include "game/player/PlayerController.hpp"
 
@@ -77,6 +78,7 @@ void PlayerController::SetUpBoxesInCargo(bool withTweening) {
 bool PlayerController::AddBoxIntoCargo(MaterialItem& materialItem) {
     if (!materialsPlacePointInCargo || materialItem.pickedUp) return false;
     if (IsCargoFull()) {
+        Feedback::Emit(&Feedback::OnAlert);
         ShowCargoAlertbox();
         return false;
     }
@@ -96,6 +98,7 @@ bool PlayerController::AddBoxIntoCargo(MaterialItem& materialItem) {
             world().Destroy(splash, 1.f);
     }
     if (materialPickUpOnShipParticle) materialPickUpOnShipParticle->Play();
+    Feedback::Emit(&Feedback::OnBoxPicked);
     SetUpBoxesInCargo(true);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "engine/physics/physics.hpp"
 #include "engine/tween/tween.hpp"
 #include "game/core/GameController.hpp"
+#include "game/feel/Feedback.hpp"
 #include "game/player/PlayerController.hpp"
 #include "game/travel/CameraRig.hpp"
 #include "game/tutorial/TutorialController.hpp"
@@ -60,6 +61,7 @@ void Port::StartCircleFilling() {
 }
 
 Routine Port::CircleFillingRoutine() {
+    Feedback::Emit(&Feedback::OnPortFilling, true);
     if (UIImage* fill = fillerCircle.Get()) {
         if (Tween::IsTweening(*fill)) Tween::Kill(*fill);
         Tween::Fill(*fill, 1.f, fillTime);
@@ -72,6 +74,7 @@ void Port::StopCircleFilling() {
     if (!circleFillingCoroutine) return;
     StopRoutine(circleFillingCoroutine);
     circleFillingCoroutine.Clear();
+    Feedback::Emit(&Feedback::OnPortFilling, false);
     OnCancelFilling();
 }
 
@@ -83,6 +86,8 @@ void Port::OnCancelFilling() {
 }
 
 void Port::OnCircleFill() {
+    Feedback::Emit(&Feedback::OnPortFilling, false);
+    Feedback::Emit(&Feedback::OnShipHorn);
     SetJoystickShown(false);
     if (PlayerController* player = PlayerController::instance.Get()) {
         player->onShip = true;
@@ -121,6 +126,7 @@ void Port::OnTravelComplete() {
 }
 
 void Port::GoShipToPort() {
+    Feedback::Emit(&Feedback::OnShipHorn);
     if (VirtualCameraController::instance)
         VirtualCameraController::instance->ChangeCamera(false, shipCM.Get(), ship.Get());
     if (ship) {
@@ -134,6 +140,7 @@ void Port::GoShipToPort() {
 }
 
 void Port::GetOffFromShip() {
+    Feedback::Emit(&Feedback::OnShipArrived);
     PlayerController* player = PlayerController::instance.Get();
     if (player) {
         player->onShip = false;
