@@ -1,0 +1,212 @@
+#pragma once
+// The travel fixture game in a fresh world: a splash scene with the persistent root (game,
+// tutorial, HUD, player) and the camera rig, a base with its port and three levels that share
+// one scene file. The settings store outlives the world, as it does across runs of the game.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/camera/camera.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/settings/settings.hpp"
+#include "engine/tween/tween.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/boot.hpp"
+#include "game/core/GameController.hpp"
+#include "game/core/SaveSystemManager.hpp"
+#include "game/player/PlayerController.hpp"
+#include "game/register_game.hpp"
+#include "game/travel/BaseController.hpp"
+#include "game/travel/CameraRig.hpp"
+#include "game/travel/Port.hpp"
+#include "game/travel/travel.hpp"
+#include "game/tutorial/TutorialController.hpp"
+#include "game/ui/InGamePanel.hpp"
+#include "game/ui/UIController.hpp"
+
+namespace floe::testing {
+
+// Records its object's lifecycle as "label:Hook@step" (step = the tutorial's active step then),
+// and counts physics steps, so tests can see what ran, in which step, before which load.
+class TravelProbe : public Component {
+public:
+    FLOE_COMPONENT(TravelProbe)
+    std::string label;
+    static inline std::vector<std::string> events;
+    static inline int physicsSteps = 0;
+
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+    void FixedUpdate() override { ++physicsSteps; }
+    static void Describe(TypeBuilder<TravelProbe>& t) { t.Field("label", &TravelProbe::label); }
+
+private:
+    void Note(const char* hook) {
+        int step = TutorialController::instance ? TutorialController::instance->activeTutorialIndex : -1;
+        events.push_back(label + ":" + hook + "@" + std::to_string(step));
+    }
+};
+
+inline int CountOf(const std::vector<std::string>& lines, const std::string& line) {
+    int n = 0;
+    for (const std::string& l : lines) n += l == line;
+    return n;
+}
+
+inline bool Near(const Vec3& a, const Vec3& b, float tolerance) { return glm::length(a - b) <= tolerance; }
+// Same orientation (either sign of the quaternion) within a fraction of a degree.
+inline bool SameRotation(const Quat& a, const Quat& b) { return std::abs(glm::dot(a, b)) > 0.99999f; }
+
+class TravelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterAllComponents();
+        TypeRegistry::Global().Add<TravelProbe>();
+        SetAssetRoot(std::string(FLOE_SOURCE_DIR) + "/tests/game_travel/fixtures");
+        SetCurrentSettings(std::make_unique<MemorySettingsStore>());
+        SaveSystemManager::saveSystemEnabled = true;
+        Input::Reset();
+        Random::Seed(7);
+        Log::StartCapture(true);
+        TravelProbe::events.clear();
+        TravelProbe::physicsSteps = 0;
+    }
+    void TearDown() override {
+        world.reset();
+        ResetGameStatics();
+        Input::Reset();
+        Log::StopCapture();
+    }
+
+    // A fresh world with the build settings applied and nothing loaded.
+    void NewWorld() {
+        world.reset();
+        ResetGameStatics();
+        world = std::make_unique<World>();
+        BuildSettings settings;
+        std::string error;
+        ASSERT_TRUE(LoadBuildSettings("build.json", settings, error)) << error;
+        ApplyBuildSettings(*world, settings);
+    }
+    // Loads a scene at once and runs its first frame (its start steps).
+    void LoadNow(const std::string& scene) {
+        ASSERT_TRUE(world->LoadScene(scene)) << scene;
+        world->ApplyPendingSceneLoad();
+        ASSERT_NO_FATAL_FAILURE(CheckWorld());
+        Frames(1);
+    }
+    // A run of the game: the splash scene, then the base that it loads after one second.
+    void Boot() {
+        NewWorld();
+        LoadNow("Splash");
+        Seconds(1.1);
+        ASSERT_EQ(SceneName(), "S_Base");
+        player = PlayerController::instance.Get();
+        ASSERT_NE(player, nullptr);
+    }
+    // A run with the base port open (the tutorial is past the exchange building).
+    void BootWithPortOpen(int tutorialStep = 2) {
+        CurrentSettings().SetInt("activeTutorialIndex", tutorialStep);
+        Boot();
+    }
+
+    // A failed scene load stops the test with the loader's reasons.
+    void CheckWorld() {
+        if (!world->failed()) return;
+        std::string why;
+        for (auto& l : Log::TakeCaptured())
+            if (l.level == Log::Level::Error) why += "\n  " + l.text;
+        FAIL() << world->failure() << why;
+    }
+    void Frames(int n, float dt = 1 / 60.f) {
+        for (int i = 0; i < n && !world->failed(); ++i) {
+            Input::BeginFrame(*world);
+            world->Frame(dt);
+        }
+        CheckWorld();
+    }
+    void Seconds(double s) { Frames(static_cast<int>(s * 60.0 + 0.5)); }
+    // Steps frames until pred holds (false after maxSeconds).
+    template <class Pred>
+    bool RunUntil(Pred pred, double maxSeconds) {
+        for (int i = 0; i < static_cast<int>(maxSeconds * 60); ++i) {
+            if (pred()) return true;
+            Frames(1);
+        }
+        return pred();
+    }
+
+    std::string SceneName() const { return world->activeScene().name(); }
+    GameObject* Find(const std::string& path) const {
+        GameObject* go = world->FindByPath(path);
+        EXPECT_NE(go, nullptr) << path;
+        return go;
+    }
+    Transform& T(const std::string& path) const { return Find(path)->transform(); }
+    Port& ThePort() const { return *Find("/Port")->GetComponent<Port>(); }
+    Collider& PortTrigger() const { return *Find("/Port")->GetComponent<Collider>(); }
+    UIImage& Fill() const { return *Find("/Port/FillCircle")->GetComponent<UIImage>(); }
+    InGamePanel& Panel() const { return *UIController::instance->inGamePanel; }
+    UIImage& FadeImage() const { return *Panel().fadeImg; }
+    GameObject& Joystick() const { return Panel().joystick->gameObject(); }
+    VirtualCameraController& Rig() const { return *VirtualCameraController::instance; }
+    CameraController& Follow() const { return *Rig().cameraController; }
+    VirtualCamera& PlayerCam() const { return *Rig().playerCamsList.at(0); }
+    VirtualCamera& WideCam() const { return *Rig().playerCamsList.at(1); }
+    VirtualCamera& ShipCam() const { return *Find("/Port/ShipCam")->GetComponent<VirtualCamera>(); }
+    GameObject* LiveCamera() const { return Camera::main() ? Camera::main()->liveVirtualCamera.Get() : nullptr; }
+    Transform& LookPoint() const { return *player->cameraLookPoint; }
+    int TutorialStep() const { return TutorialController::instance->activeTutorialIndex; }
+
+    // A field as the driver reads it (private ones too).
+    static Json Field(const Component& c, const char* name) {
+        const FieldInfo* f = FindField(c, name);
+        return f ? f->write(c) : Json();
+    }
+    bool Filling() const { return !Field(ThePort(), "circleFillingCoroutine").is_null(); }
+
+    // Puts the player on this scene's port; true once the port took the contact.
+    bool StepOntoPort() {
+        Vec3 p = T("/Port").position();
+        player->transform().SetPosition({p.x, player->transform().position().y, p.z});
+        return RunUntil([&] { return Filling(); }, 0.1);
+    }
+    // Moves the player well away from the port; true once the port let go of the contact.
+    bool StepOffPort() {
+        Vec3 p = T("/Port").position();
+        player->transform().SetPosition({p.x, player->transform().position().y, p.z - 12});
+        return RunUntil([&] { return !Filling(); }, 0.1);
+    }
+    // From the base, once ashore, boards and sails until the level scene has loaded and run its first frame (its start steps).
+    void TravelToLevel() {
+        ASSERT_EQ(SceneName(), "S_Base");
+        ASSERT_TRUE(RunUntil([&] { return !player->onShip; }, 3.0));
+        ASSERT_TRUE(StepOntoPort());
+        ASSERT_TRUE(RunUntil([&] { return SceneName() != "S_Base"; }, 4.0));
+        Frames(1);
+    }
+    // From a level, once ashore, boards and sails until the base has loaded.
+    void TravelToBase() {
+        ASSERT_NE(SceneName(), "S_Base");
+        ASSERT_TRUE(RunUntil([&] { return !player->onShip; }, 3.0));
+        ASSERT_TRUE(StepOntoPort());
+        ASSERT_TRUE(RunUntil([&] { return SceneName() == "S_Base"; }, 4.0));
+        Frames(1);
+    }
+    std::vector<std::string> LogLines() {
+        std::vector<std::string> out;
+        for (auto& l : Log::TakeCaptured()) out.push_back(l.text);
+        return out;
+    }
+
+    std::unique_ptr<World> world;
+    PlayerController* player = nullptr;
+};
+
+}  // namespace floe::testing
