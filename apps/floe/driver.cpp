@@ -332,7 +332,7 @@ std::string Driver::Handle(const DriverCommand& c, bool& keepGoing) {
         if (!screenshot(a[0], error)) return Err(c, error);
         return "ok";
     }
-    if (c.name == "stick" || c.name == "touch") {
+    if (c.name == "stick" || c.name == "touch" || c.name == "rect") {
         return HandleInput(c);
     }
     return Err(c, "unknown command");

@@ -9,6 +9,15 @@ namespace floe {
 // stick H V / touch down|up go through real touches, routed by the UI like a finger's.
 std::string Driver::HandleInput(const DriverCommand& c) {
     const auto& a = c.args;
+    if (c.name == "rect") {
+        if (a.size() != 1) return "error: rect: usage: rect PATH";
+        GameObject* go = world_.FindByPath(a[0]);
+        if (!go) return "error: rect: no object at " + a[0];
+        UIRect* r = go->GetComponent<UIRect>();
+        if (!r) return "error: rect: " + go->Path() + " has no UIRect";
+        ScreenRect sr = r->screenRect();
+        return Json::array({sr.min.x, sr.min.y, sr.max.x, sr.max.y}).dump();
+    }
     if (c.name == "stick") {
         char* end1 = nullptr;
         char* end2 = nullptr;

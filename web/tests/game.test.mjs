@@ -90,6 +90,39 @@ test('boots through the splash to the base and draws it', { skip: missing || fal
   assert.equal(await json(`get ${label} Text.text`), '1');
 });
 
+// A UI element's centre in CSS pixels (the driver answers in framebuffer pixels).
+async function centreOf(path) {
+  const [x0, y0, x1, y1] = await json(`rect ${path}`);
+  const scale = await phone.page.evaluate(() => {
+    const c = document.querySelector('canvas');
+    return c.width / c.clientWidth;
+  });
+  return [(x0 + x1) / 2 / scale, (y0 + y1) / 2 / scale];
+}
+
+async function tap([x, y]) {
+  await touches('touchStart', [[x, y, 9]]);
+  await phone.page.waitForTimeout(80);
+  await touches('touchEnd', []);
+  await phone.page.waitForTimeout(200);
+}
+
+test('the first touch unlocks audio; the settings toggles work by touch', { skip: missing || false }, async () => {
+  await waitForBase();
+  const settings = '/PersistentRoot/HUD/Settings';
+  await tap(await centreOf(`${settings}/Gear`));
+  assert.equal(await phone.page.evaluate(() => Module.floeAudioState()), 'running');
+  await waitFor('the settings panel', async () => json(`get ${settings}/Panel GameObject.activeInHierarchy`), 5);
+  await tap(await centreOf(`${settings}/Panel/Card/SoundButton`));
+  const label = await json(`get ${settings}/Panel/Card/SoundButton/Label Text.text`);
+  assert.match(label, /Off/);
+  const store = await json('store dump');
+  assert.ok(store.some((e) => e.key === 'settingSound' && e.value === 0), JSON.stringify(store));
+  await tap(await centreOf(`${settings}/Panel/Card/SoundButton`));
+  await tap(await centreOf(`${settings}/Panel/Card/ResumeButton`));
+  await waitFor('the panel closed', async () => !(await json(`get ${settings}/Panel GameObject.activeInHierarchy`)), 5);
+});
+
 test('a thumb on the joystick moves the player', { skip: missing || false }, async () => {
   await waitForBase();
   const before = await json(`get ${player} Transform.position`);
