@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,13 +38,13 @@ public:
     FLOE_COMPONENT(TravelProbe)
     std::string label;
     static inline std::vector<std::string> events;
-    static inline int physicsSteps = 0;
+    static inline std::map<std::string, int> physicsSteps;  // by label
 
     void Awake() override { Note("Awake"); }
     void OnEnable() override { Note("OnEnable"); }
     void Start() override { Note("Start"); }
     void OnDestroy() override { Note("OnDestroy"); }
-    void FixedUpdate() override { ++physicsSteps; }
+    void FixedUpdate() override { ++physicsSteps[label]; }
     static void Describe(TypeBuilder<TravelProbe>& t) { t.Field("label", &TravelProbe::label); }
 
 private:
@@ -75,7 +76,7 @@ protected:
         Random::Seed(7);
         Log::StartCapture(true);
         TravelProbe::events.clear();
-        TravelProbe::physicsSteps = 0;
+        TravelProbe::physicsSteps.clear();
     }
     void TearDown() override {
         world.reset();
