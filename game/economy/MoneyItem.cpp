@@ -7,6 +7,7 @@
 #include "game/economy/EconomyCommon.hpp"
 #include "game/feel/Feedback.hpp"
 #include "game/player/PlayerController.hpp"
+#include "game/tutorial/TutorialController.hpp"
 
 namespace floe {
 
@@ -28,7 +29,13 @@ std::string MoneyItem::PickStatusKey(int _siblingIndex) { return "MoneyBoxPickSt
 void MoneyItem::Start() {
     if (!hideOnPickUp) return;
     siblingIndex = transform().GetSiblingIndex();
-    if (SaveSystemManager::LoadField(PickStatusKey(siblingIndex), 0) == 1) gameObject().SetActive(false);
+    if (SaveSystemManager::LoadField(PickStatusKey(siblingIndex), 0) == 1) {
+        gameObject().SetActive(false);
+        // The pickup is saved at once but its tutorial report comes half a second later; a run
+        // that ended in between would leave the first step waiting for coins that are gone.
+        // The tutorial ignores the report unless that step is still the active one.
+        if (TutorialController::instance) TutorialController::instance->OnCompleteTutorialStep(0);
+    }
 }
 
 void MoneyItem::GoToPlayer() {

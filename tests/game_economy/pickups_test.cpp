@@ -111,5 +111,18 @@ TEST_F(Pickups, SavedFlagHidesEveryOneTimeItemWithThatSiblingIndex) {
     EXPECT_TRUE(Find("/Money/Loose")->activeSelf());
 }
 
+// Regression: a run that ended between a one-time pickup (saved at once) and its tutorial report
+// (half a second later) must not leave the first step waiting for coins that are gone.
+TEST_F(Pickups, CoinTakenInAnEarlierRunStillCompletesTheFirstTutorialStep) {
+    SaveSystemManager::SaveField("MoneyBoxPickStatus0", 1);
+    Boot();
+    Frames(2);
+    EXPECT_FALSE(Find("/Money/Coin0")->activeSelf());
+    EXPECT_EQ(TutorialStep(), 1);
+    Boot();  // later starts report it again, and the tutorial ignores it past that step
+    Frames(2);
+    EXPECT_EQ(TutorialStep(), 1);
+}
+
 }  // namespace
 }  // namespace floe::testing
