@@ -138,9 +138,9 @@ def money_pickup(floe, db, tmp):
     if not taken:
         c.failures.append("no one-time coin was marked as taken before the kill")
     c.eq("coins left lying", json.loads(g.cmd("find MoneyItem")), earned["coins"])
-    # Step 0 is reported half a second after the pickup; killed before that, a remaining coin
-    # still reports it.
-    c.eq("tutorial step", g.get(TUTORIAL, "TutorialController.activeTutorialIndex"), 0)
+    # Step 0 is reported half a second after the pickup; killed before that, the coin marked as
+    # taken reports it at the next start, so the first step is not left waiting.
+    c.eq("tutorial step", g.get(TUTORIAL, "TutorialController.activeTutorialIndex"), 1)
     g.goto(COIN_SPOT)
     g.cmd("seconds 1")
     c.eq("no coin taken twice", g.get(PLAYER, "PlayerController.moneyCount"), earned["money"])
