@@ -3,8 +3,6 @@
 namespace floe::testing {
 namespace {
 
-Vec3 ToVec3(const Json& j) { return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()}; }
-
 class CameraRigTest : public TravelTest {
 protected:
     Transform& PlayerCams() const { return *Rig().playerCams; }

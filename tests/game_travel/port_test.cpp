@@ -175,9 +175,7 @@ TEST_F(TravelTest, ArrivalInALevelSailsInThenSetsThePlayerAshore) {
     Transform& ship = T("/Port/Ship");
     const Vec3 berth{-5, -0.5f, 20};
     const Quat berthRotation = EulerToQuat({0, -20, 0});
-    EXPECT_TRUE(ApproxEqual(Vec3(Field(ThePort(), "shipDefaultPos")[0], Field(ThePort(), "shipDefaultPos")[1],
-                                 Field(ThePort(), "shipDefaultPos")[2]),
-                            berth));
+    EXPECT_TRUE(ApproxEqual(ToVec3(Field(ThePort(), "shipDefaultPos")), berth));  // as the scene placed it
 
     // The arrival ran in this scene's start step: ship camera live, ship just off the return point.
     EXPECT_EQ(ShipCam().priority, 1);

@@ -60,6 +60,7 @@ inline int CountOf(const std::vector<std::string>& lines, const std::string& lin
     return n;
 }
 
+inline Vec3 ToVec3(const Json& j) { return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()}; }
 inline bool Near(const Vec3& a, const Vec3& b, float tolerance) { return glm::length(a - b) <= tolerance; }
 // Same orientation (either sign of the quaternion) within a fraction of a degree.
 inline bool SameRotation(const Quat& a, const Quat& b) { return std::abs(glm::dot(a, b)) > 0.99999f; }
