@@ -190,7 +190,6 @@ public:
         std::function<float()> get;
         std::function<void(float)> set;
     };
-    using Spec = Params;  // former name, still used by game code; prefer Params
     TweenRef Start(Params params);
     // The clock a tween made now starts from: the previous frame's time if this frame's tween
     // pass is still to come (so that the pass moves it by this frame's step, as a tween re-aimed

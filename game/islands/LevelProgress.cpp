@@ -22,17 +22,9 @@ void InGamePanel::UpdateLevelProgressBarStatus(LevelController* levelController)
     if (Transform* bar = levelProgressFiller.Get()) {
         if (Tween::IsTweening(*bar)) Tween::Kill(*bar);
         Vec3 s = bar->localScale();
-        // The bar is re-aimed every frame. A tween made now would first move in the next frame,
-        // by which time it is replaced, so the bar would never move; counted from the start of
-        // this frame, each frame's tween carries the bar one frame of the way.
-        TweenSystem::Spec spec;
-        spec.kind = TweenSystem::Kind::Scale;
-        spec.owner = bar;
-        spec.transform = bar;
-        spec.end = Vec4(progress, s.y, s.z, 0);
-        spec.seconds = 0.2f;
-        spec.madeAtSeconds = world().time() - world().deltaTime();
-        world().System<TweenSystem>().Start(std::move(spec));
+        // Re-aimed every frame: the tween service moves a tween made before its pass in that same
+        // frame, so each frame's tween carries the bar one frame of the way.
+        Tween::Scale(*bar, {progress, s.y, s.z}, 0.2f);
     }
     if (progress == 1.f) levelController->CompleteLevel();
 }
