@@ -584,8 +584,10 @@ bool FieldTraits<Prefab>::Read(const Json& j, Prefab& v, LoadContext& ctx) {
 
 void AddSceneValidator(SceneValidator validator) { Validators().push_back(std::move(validator)); }
 
-bool LoadSceneFile(World& world, const std::string& relativePath, std::vector<std::string>& errors,
-                   std::vector<std::string>* warnings) {
+namespace {
+// Reads a scene or template file and builds it; `activate` false checks it and removes it again.
+bool BuildFile(World& world, const std::string& relativePath, std::vector<std::string>& errors,
+               std::vector<std::string>* warnings, bool activate) {
     Json data;
     std::string err;
     if (!ParseDataFile(relativePath, data, err)) {
@@ -593,19 +595,18 @@ bool LoadSceneFile(World& world, const std::string& relativePath, std::vector<st
         return false;
     }
     std::vector<GameObject*> roots;
-    return BuildAndActivate(world, relativePath, data, nullptr, errors, warnings, roots, true);
+    return BuildAndActivate(world, relativePath, data, nullptr, errors, warnings, roots, activate);
+}
+}  // namespace
+
+bool LoadSceneFile(World& world, const std::string& relativePath, std::vector<std::string>& errors,
+                   std::vector<std::string>* warnings) {
+    return BuildFile(world, relativePath, errors, warnings, true);
 }
 
 bool ValidateFile(World& world, const std::string& relativePath, std::vector<std::string>& errors,
                   std::vector<std::string>* warnings) {
-    Json data;
-    std::string err;
-    if (!ParseDataFile(relativePath, data, err)) {
-        errors.push_back(err);
-        return false;
-    }
-    std::vector<GameObject*> roots;
-    return BuildAndActivate(world, relativePath, data, nullptr, errors, warnings, roots, false);
+    return BuildFile(world, relativePath, errors, warnings, false);
 }
 
 GameObject* Instantiate(const Prefab& prefab, Transform* parent) {
