@@ -227,14 +227,15 @@ private:
     friend class GameObject;
     void MarkDirty();
     void SetPositionUnderParent(const Vec3& p);
+    // What a position write touches sits together; the cached matrix comes last.
+    uint64_t version_ = 1;
+    mutable bool dirty_ = true;
     Vec3 localPosition_{0, 0, 0};
-    Quat localRotation_{1, 0, 0, 0};
-    Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
     mutable Mat4 world_{1};
-    mutable bool dirty_ = true;
-    uint64_t version_ = 1;
 };
 
 // ---------------------------------------------------------------------------------------------
