@@ -442,6 +442,19 @@ World* WorldOf(const Object& o) {
     return World::CurrentOrNull();
 }
 
+// A tween of a Color or float that lives inside `owner`.
+TweenRef FieldTween(TweenSystem::Kind kind, Object& owner, void* field, Vec4 end, float seconds) {
+    World* w = WorldOf(owner);
+    if (!w || !field) return {};
+    TweenSystem::Params s;
+    s.kind = kind;
+    s.owner = &owner;
+    s.field = field;
+    s.end = end;
+    s.seconds = seconds;
+    return StartIn(*w, std::move(s));
+}
+
 }  // namespace
 
 using K = TweenSystem::Kind;
@@ -480,37 +493,13 @@ TweenRef Tween::PunchPosition(Transform& t, Vec3 punch, float seconds, int vibra
 }
 
 TweenRef Tween::ColorField(Object& owner, Color* color, Color end, float seconds) {
-    World* w = WorldOf(owner);
-    if (!w || !color) return {};
-    TweenSystem::Params s;
-    s.kind = K::Color;
-    s.owner = &owner;
-    s.field = color;
-    s.end = {end.r, end.g, end.b, end.a};
-    s.seconds = seconds;
-    return StartIn(*w, std::move(s));
+    return FieldTween(K::Color, owner, color, {end.r, end.g, end.b, end.a}, seconds);
 }
 TweenRef Tween::AlphaField(Object& owner, Color* color, float endAlpha, float seconds) {
-    World* w = WorldOf(owner);
-    if (!w || !color) return {};
-    TweenSystem::Params s;
-    s.kind = K::Alpha;
-    s.owner = &owner;
-    s.field = color;
-    s.end = {endAlpha, 0, 0, 0};
-    s.seconds = seconds;
-    return StartIn(*w, std::move(s));
+    return FieldTween(K::Alpha, owner, color, {endAlpha, 0, 0, 0}, seconds);
 }
 TweenRef Tween::FloatField(Object& owner, float* value, float end, float seconds) {
-    World* w = WorldOf(owner);
-    if (!w || !value) return {};
-    TweenSystem::Params s;
-    s.kind = K::FloatField;
-    s.owner = &owner;
-    s.field = value;
-    s.end = {end, 0, 0, 0};
-    s.seconds = seconds;
-    return StartIn(*w, std::move(s));
+    return FieldTween(K::FloatField, owner, value, {end, 0, 0, 0}, seconds);
 }
 TweenRef Tween::Float(Object& owner, std::function<float()> get, std::function<void(float)> set,
                       float end, float seconds) {
