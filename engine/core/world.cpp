@@ -57,7 +57,6 @@ World::World() {
 }
 
 World::~World() {
-    if (g_current == this) g_current = this;  // keep current while objects are torn down
     for (Scene* s : {activeScene_.get(), persistentScene_.get()}) {
         std::vector<GameObject*> roots = s->roots_;
         for (GameObject* r : roots) DestroyNow(r, true);
@@ -152,10 +151,7 @@ void World::RefreshActive(GameObject* go) {
     Transform* p = go->transform_->parent_;
     bool parentActive = p ? p->gameObject().activeInHierarchy_ : true;
     bool want = go->activeSelf_ && parentActive && !go->constructing_;
-    if (want != go->activeInHierarchy_) {
-        SetActiveInHierarchy(go, want);
-        return;
-    }
+    if (want != go->activeInHierarchy_) SetActiveInHierarchy(go, want);
 }
 
 void World::SetActiveInHierarchy(GameObject* go, bool value) {
