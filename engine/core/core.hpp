@@ -486,6 +486,7 @@ private:
     ScheduledCalls scheduled_;
     std::vector<std::pair<const void*, std::unique_ptr<WorldSystem>>> systems_;
     std::vector<WorldSystem*> lateOrder_;
+    std::vector<WorldSystem*> systemsPass_;
 
     double time_ = 0;
     float deltaTime_ = 0;

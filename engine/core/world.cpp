@@ -432,7 +432,8 @@ void World::Frame(float deltaSeconds) {
         for (size_t i = 0; i < n; ++i)
             if (Component* c = fixedList_[i]) c->FixedUpdate();
         fixedList_.Compact();
-        for (auto& [k, s] : systems_) s->OnPhysicsStep(*this, fixedDeltaTime_);
+        // By index: a system created during the step is appended, never moved in front.
+        for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->OnPhysicsStep(*this, fixedDeltaTime_);
         inFixedStep_ = false;
     }
     if (fixedAccumulator_ > fixedDeltaTime_) fixedAccumulator_ = 0;
@@ -448,8 +449,11 @@ void World::Frame(float deltaSeconds) {
 
     routines_.RunFrameWaits(time_, frameCount_);
     scheduled_.RunDue(time_);
-    for (WorldSystem* s : std::vector<WorldSystem*>(lateOrder_)) s->OnLateFrame(*this, deltaTime_);
-    for (WorldSystem* s : std::vector<WorldSystem*>(lateOrder_)) s->OnRender(*this);
+    // A snapshot, since a system may create another; the scratch vector keeps its capacity.
+    systemsPass_.assign(lateOrder_.begin(), lateOrder_.end());
+    for (WorldSystem* s : systemsPass_) s->OnLateFrame(*this, deltaTime_);
+    systemsPass_.assign(lateOrder_.begin(), lateOrder_.end());
+    for (WorldSystem* s : systemsPass_) s->OnRender(*this);
     routines_.RunEndOfFrame(time_, frameCount_);
     RunEndOfFrameDestruction();
     ApplyPendingSceneLoad();
