@@ -2,8 +2,10 @@
 //   BM_Floe   the engine's TweenSystem moving 10,000 Transforms
 //   BM_Naive  the reference: one heap object per tween with a virtual update and a callback,
 //             moving the same kind of Transforms
-//   BM_TransformWrites  only the Transform writes of the same moves, positions precomputed:
-//             what any tween system on these Transforms pays before doing any tweening
+//   BM_TransformWrites  only the writes of the same moves, positions precomputed, made through
+//             Transform::SetPosition from a list of Transforms: what a tween system that
+//             holds Transform pointers pays before it tweens anything (the engine's pass
+//             writes the transforms' flat slots instead)
 //   BM_Floor  a flat loop over plain arrays that moves no Transform at all (the floor)
 // Each timed iteration is one 60 Hz update of all tweens; tweens are re-made (untimed) before
 // they would end, so every measured update has 10,000 running tweens. Before timing, the
@@ -276,11 +278,10 @@ int main(int argc, char** argv) {
         std::printf(
             "per tween per update: engine %.2f ns, naive reference %.2f ns, Transform writes alone %.2f ns, "
             "flat floor %.2f ns\n"
-            "engine is %.2fx faster than the naive reference; it costs %.2fx the Transform writes alone "
-            "(%.2f ns of tweening on top) and %.1fx the flat floor\n",
+            "engine is %.2fx faster than the naive reference, %.2fx the Transform writes alone and "
+            "%.1fx the flat floor\n",
             r["BM_Floe"], r["BM_Naive"], r["BM_TransformWrites"], r["BM_Floor"], r["BM_Naive"] / r["BM_Floe"],
-            r["BM_Floe"] / r["BM_TransformWrites"], r["BM_Floe"] - r["BM_TransformWrites"],
-            r["BM_Floe"] / r["BM_Floor"]);
+            r["BM_Floe"] / r["BM_TransformWrites"], r["BM_Floe"] / r["BM_Floor"]);
     }
     return 0;
 }

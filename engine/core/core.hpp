@@ -157,23 +157,55 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Transform: local placement, parent and ordered children. Every object has exactly one, first.
 
+// The part of a transform that moving things write every frame, kept in flat arrays apart from
+// the Transform object so that bulk writers (10,000 tweens) stream through 24 bytes per object
+// instead of the whole component. A slot outlives nothing: it is recycled once its transform is
+// deleted, and `generation` changes when its transform dies, so a (slot, generation) pair taken
+// from a live transform reads as stale from then on.
+struct TransformSlot {
+    static constexpr uint32_t kGenerationMask = (1u << 30) - 1;
+    static constexpr uint32_t kHasParent = 1u << 30;
+    static constexpr uint32_t kHasChildren = 1u << 31;
+
+    Vec3 localPosition{0, 0, 0};
+    // The generation in the low 30 bits, then the two hierarchy flags: one compare tells a bulk
+    // writer both that the transform is still the same and that nothing else needs updating.
+    uint32_t tag = 0;
+    // Bumped on every change of the transform or an ancestor.
+    uint64_t version = 1;
+
+    uint32_t generation() const { return tag & kGenerationMask; }
+    bool hasParent() const { return tag & kHasParent; }
+    bool hasChildren() const { return tag & kHasChildren; }
+    // Same live transform as when `g` was read from it.
+    bool Holds(uint32_t g) const { return generation() == g; }
+    // ... and it has no parent and no children: its local position is its world position.
+    bool HoldsRootLeaf(uint32_t g) const { return tag == g; }
+    // ... and it has no children.
+    bool HoldsLeaf(uint32_t g) const { return (tag & ~kHasParent) == g; }
+    // Writes the local position of a transform without children (nothing below to mark).
+    void SetLeafLocalPosition(const Vec3& p) {
+        localPosition = p;
+        ++version;
+    }
+};
+
 class Transform final : public Component {
 public:
     FLOE_COMPONENT(Transform)
+    Transform();
+    ~Transform() override;
 
-    Vec3 localPosition() const { return localPosition_; }
+    Vec3 localPosition() const { return slot_->localPosition; }
     Quat localRotation() const { return localRotation_; }
     Vec3 localScale() const { return localScale_; }
     Vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
     void SetLocalPosition(const Vec3& p) {
-        localPosition_ = p;
         // Leaves (most moving objects) skip the walk over children.
-        if (children_.empty()) {
-            dirty_ = true;
-            ++version_;
-        } else {
-            MarkDirty();
-        }
+        if (!slot_->hasChildren())
+            slot_->SetLeafLocalPosition(p);
+        else
+            SetLocalPositionOfParent(p);
     }
     void SetLocalRotation(const Quat& q);
     void SetLocalScale(const Vec3& s);
@@ -220,21 +252,32 @@ public:
     bool IsChildOf(const Transform* other) const;
 
     // Bumped on every change of this transform or an ancestor (cheap change detection).
-    uint64_t version() const;
+    uint64_t version() const { return slot_->version; }
+
+    // The flat slot and its current generation, for bulk writers that check Holds() before
+    // each write instead of holding a reference.
+    TransformSlot& slot() const { return *slot_; }
 
 private:
     friend class World;
     friend class GameObject;
     void MarkDirty();
+    void SetLocalPositionOfParent(const Vec3& p);
     void SetPositionUnderParent(const Vec3& p);
-    // What a position write touches sits together; the cached matrix comes last.
-    uint64_t version_ = 1;
-    mutable bool dirty_ = true;
-    Vec3 localPosition_{0, 0, 0};
+    // Hierarchy edits go through these so that the slot's flags stay true.
+    void AttachTo(Transform* parent);
+    void DetachFromParent();
+    // Called when the transform dies: stale (slot, generation) pairs stop matching.
+    void Retire();
+
+    TransformSlot* slot_;
+    bool retired_ = false;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
+    // The world matrix is valid while cachedVersion_ equals the slot's version.
+    mutable uint64_t cachedVersion_ = 0;
     mutable Mat4 world_{1};
 };
 

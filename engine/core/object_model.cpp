@@ -89,13 +89,83 @@ void Component::CancelInvoke() { world().scheduled_.CancelAllOf(this); }
 // ---------------------------------------------------------------------------------------------
 // Transform
 
+namespace {
+
+// Slots come in chunks that never move or return to the system; freed slots are reused last
+// freed first. The engine runs on one thread.
+class TransformSlots {
+public:
+    TransformSlot* Take() {
+        if (free_.empty()) {
+            chunks_.push_back(std::make_unique<TransformSlot[]>(kChunk));
+            TransformSlot* chunk = chunks_.back().get();
+            for (size_t i = kChunk; i-- > 0;) free_.push_back(&chunk[i]);
+        }
+        TransformSlot* s = free_.back();
+        free_.pop_back();
+        return s;
+    }
+    void Give(TransformSlot* s) { free_.push_back(s); }
+
+private:
+    static constexpr size_t kChunk = 4096;
+    std::vector<std::unique_ptr<TransformSlot[]>> chunks_;
+    std::vector<TransformSlot*> free_;
+};
+
+TransformSlots& Slots() {
+    static TransformSlots* slots = new TransformSlots();  // lives to the end, after every world
+    return *slots;
+}
+
+}  // namespace
+
+Transform::Transform() : slot_(Slots().Take()) {
+    // A recycled slot keeps counting its version, so no old reading of it matches again.
+    slot_->localPosition = Vec3(0);
+    slot_->tag = slot_->generation();
+    ++slot_->version;
+}
+
+Transform::~Transform() {
+    Retire();
+    Slots().Give(slot_);
+}
+
+void Transform::Retire() {
+    if (!retired_) {
+        slot_->tag = (slot_->tag & ~TransformSlot::kGenerationMask) |
+                     ((slot_->generation() + 1) & TransformSlot::kGenerationMask);
+        retired_ = true;
+    }
+}
+
 void Transform::MarkDirty() {
-    dirty_ = true;
-    ++version_;
+    ++slot_->version;
     for (Transform* c : children_) c->MarkDirty();
 }
 
-uint64_t Transform::version() const { return version_; }
+void Transform::SetLocalPositionOfParent(const Vec3& p) {
+    slot_->localPosition = p;
+    MarkDirty();
+}
+
+void Transform::AttachTo(Transform* parent) {
+    parent_ = parent;
+    slot_->tag |= TransformSlot::kHasParent;
+    parent->children_.push_back(this);
+    parent->slot_->tag |= TransformSlot::kHasChildren;
+}
+
+void Transform::DetachFromParent() {
+    if (!parent_) return;
+    auto& v = parent_->children_;
+    auto it = std::find(v.begin(), v.end(), this);
+    if (it != v.end()) v.erase(it);
+    if (v.empty()) parent_->slot_->tag &= ~TransformSlot::kHasChildren;
+    parent_ = nullptr;
+    slot_->tag &= ~TransformSlot::kHasParent;
+}
 
 void Transform::SetLocalRotation(const Quat& q) {
     localRotation_ = glm::normalize(q);
@@ -107,16 +177,19 @@ void Transform::SetLocalScale(const Vec3& s) {
 }
 
 const Mat4& Transform::localToWorldMatrix() const {
-    if (dirty_) {
-        Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+    if (cachedVersion_ != slot_->version) {
+        Mat4 local = glm::translate(Mat4(1), slot_->localPosition) * glm::mat4_cast(localRotation_) *
                      glm::scale(Mat4(1), localScale_);
         world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
-        dirty_ = false;
+        cachedVersion_ = slot_->version;
     }
     return world_;
 }
 
-Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
+Vec3 Transform::position() const {
+    if (!parent_) return slot_->localPosition;  // a root's local space is the world
+    return Vec3(localToWorldMatrix()[3]);
+}
 Quat Transform::rotation() const {
     return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
 }
@@ -212,27 +285,24 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
     Vec3 pos = position();
     Quat rot = rotation();
     Vec3 scale = lossyScale();
-    if (parent_) {
-        auto& v = parent_->children_;
-        v.erase(std::find(v.begin(), v.end(), this));
-    } else {
+    if (parent_)
+        DetachFromParent();
+    else
         w.DetachRoot(&gameObject());
-    }
-    parent_ = newParent;
     if (newParent) {
-        newParent->children_.push_back(this);
+        AttachTo(newParent);
     } else {
         w.AttachRoot(&gameObject(), w.activeScene_.get());
     }
     if (keepWorld) {
         if (parent_) {
-            localPosition_ = parent_->InverseTransformPoint(pos);
+            slot_->localPosition = parent_->InverseTransformPoint(pos);
             localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * rot);
             Vec3 ps = parent_->lossyScale();
             localScale_ = Vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
                                ps.z != 0 ? scale.z / ps.z : scale.z);
         } else {
-            localPosition_ = pos;
+            slot_->localPosition = pos;
             localRotation_ = rot;
             localScale_ = scale;
         }

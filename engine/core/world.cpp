@@ -90,8 +90,7 @@ GameObject* World::NewObject(std::string name, Transform* parent, bool activeSel
     t->gameObject_ = raw;
     raw->components_.push_back(std::move(t));
     if (parent) {
-        raw->transform_->parent_ = parent;
-        parent->children_.push_back(raw->transform_);
+        raw->transform_->AttachTo(parent);
     } else {
         AttachRoot(raw, activeScene_.get());
     }
@@ -280,14 +279,12 @@ void World::DestroyNow(GameObject* go, bool detach) {
         startList_.Remove(c);
         c->MarkDead();
     }
+    go->transform_->Retire();
     std::vector<Transform*> children = go->transform_->children_;
     for (Transform* child : children) DestroyNow(&child->gameObject(), false);
     if (detach) {
-        if (Transform* p = go->transform_->parent_) {
-            auto& v = p->children_;
-            auto it = std::find(v.begin(), v.end(), go->transform_);
-            if (it != v.end()) v.erase(it);
-            go->transform_->parent_ = nullptr;
+        if (go->transform_->parent_) {
+            go->transform_->DetachFromParent();
         } else {
             DetachRoot(go);
         }

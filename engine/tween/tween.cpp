@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace floe {
@@ -102,14 +103,23 @@ TweenSystem::TweenSystem() {
 TweenSystem::~TweenSystem() = default;
 
 TweenRef TweenSystem::Start(Params p) {
-    if (!p.owner || !p.owner->IsAlive()) return {};
     Record r;
     r.kind = p.kind;
-    r.target = p.transform ? static_cast<void*>(p.transform) : p.field;
-    if (!r.target && p.kind != Kind::FloatAccessor) return {};
-    r.alive = p.owner->LifeToken().get();
+    if (IsTransformKind(p.kind)) {
+        // A transform tween belongs to its transform, whatever owner was given.
+        if (!p.transform || !p.transform->IsAlive()) return {};
+        p.owner = p.transform;
+        r.target = &p.transform->slot();
+        r.generation = p.transform->slot().generation();
+    } else {
+        if (!p.owner || !p.owner->IsAlive()) return {};
+        r.target = p.field;
+        if (!r.target && p.kind != Kind::FloatAccessor) return {};
+        r.alive = p.owner->LifeToken().get();
+    }
     float seconds = Sanitise(p.seconds);
-    r.invSeconds = seconds > 0 ? 1 / seconds : 0;
+    // Infinite for 0: any elapsed time completes it.
+    r.invSeconds = seconds > 0 ? 1 / seconds : std::numeric_limits<float>::infinity();
     r.startTime = p.madeAtSeconds;
     r.to = Vec3(p.end);
     r.a = p.a;
@@ -164,7 +174,7 @@ void TweenSystem::SetOnComplete(uint64_t id, std::function<void()> callback) {
 
 bool TweenSystem::IsActive(uint64_t id) const {
     long i = Find(id);
-    return i >= 0 && *records_[static_cast<size_t>(i)].alive;
+    return i >= 0 && TargetAlive(records_[static_cast<size_t>(i)]);
 }
 
 void TweenSystem::KillOne(uint64_t id) {
@@ -178,7 +188,7 @@ void TweenSystem::KillOne(uint64_t id) {
 bool TweenSystem::IsTweening(const Object& target) const {
     for (size_t i = 0; i < records_.size(); ++i) {
         const Record& r = records_[i];
-        if (sides_[i].owner == &target && r.state != Record::State::Dead && *r.alive) return true;
+        if (sides_[i].owner == &target && r.state != Record::State::Dead && TargetAlive(r)) return true;
     }
     return false;
 }
@@ -187,7 +197,7 @@ int TweenSystem::Kill(const Object& target) {
     int count = 0;
     for (size_t i = 0; i < records_.size(); ++i) {
         Record& r = records_[i];
-        if (sides_[i].owner == &target && r.state != Record::State::Dead && *r.alive) {
+        if (sides_[i].owner == &target && r.state != Record::State::Dead && TargetAlive(r)) {
             r.state = Record::State::Dead;
             ++count;
         }
@@ -200,7 +210,7 @@ int TweenSystem::Kill(const Object& target) {
 // Reads the start value; may call a user getter, so the caller re-reads its record afterwards.
 void TweenSystem::StartValues(size_t index) {
     Record& r = records_[index];
-    Transform* t = static_cast<Transform*>(r.target);
+    Transform* t = IsTransformKind(r.kind) ? &TransformOf(index) : nullptr;
     switch (r.kind) {
         case Kind::Move:
         case Kind::Jump: r.from = t->position(); break;
@@ -260,7 +270,7 @@ void TweenSystem::Apply(size_t i, float p) {
     Record* r = &records_[i];
     const bool done = p >= 1;
     const float e = done ? 1 : EaseInline(r->ease, p);
-    Transform* t = static_cast<Transform*>(r->target);
+    Transform* t = IsTransformKind(r->kind) ? &TransformOf(i) : nullptr;
     switch (r->kind) {
         case Kind::Move: t->SetPosition(done ? r->to : Mix(r->from, r->to, e)); break;
         case Kind::MoveLocal: t->SetLocalPosition(done ? r->to : Mix(r->from, r->to, e)); break;
@@ -326,47 +336,50 @@ void TweenSystem::Apply(size_t i, float p) {
 void TweenSystem::Step(double nowSeconds) {
     if (nowSeconds > now_) now_ = nowSeconds;
     ++depth_;
-    const size_t n = records_.size();  // tweens made during this pass wait for the next one
+    const size_t n = records_.size();
+    double now = now_;
+    Record* records = records_.data();
     for (size_t i = 0; i < n; ++i) {
+        Record* r = &records[i];
+        if (r->state == Record::State::Running && r->ease == Ease::OutQuad &&
+            (r->kind == Kind::Move || r->kind == Kind::MoveLocal)) {
+            TransformSlot* slot = static_cast<TransformSlot*>(r->target);
+            const float p = static_cast<float>(now - r->startTime) * r->invSeconds;
+            // p is NaN or infinite for a zero duration, which fails `p < 1`.
+            const bool plain = r->kind == Kind::Move ? slot->HoldsRootLeaf(r->generation)
+                                                     : slot->HoldsLeaf(r->generation);
+            if (plain && p < 1) {
+                slot->SetLeafLocalPosition(Mix(r->from, r->to, p * (2 - p)));
+                continue;
+            }
+        }
+        StepOne(i);
+        now = now_;
+        records = records_.data();
+    }
+    --depth_;
+    if (depth_ == 0 && dead_ > 0) Compact();
+}
+
+void TweenSystem::StepOne(size_t i) {
         Record* r = &records_[i];
-        if (r->state == Record::State::Dead) continue;
-        if (!*r->alive) {  // target destroyed: end silently
+        if (r->state == Record::State::Dead) return;
+        if (!TargetAlive(*r)) {  // target destroyed: end silently
             r->state = Record::State::Dead;
             --live_;
             ++dead_;
-            continue;
+            return;
         }
         float elapsed = static_cast<float>(now_ - r->startTime);
-        if (elapsed < 0) continue;
+        if (elapsed < 0) return;
         if (r->state == Record::State::Waiting) {
             r->state = Record::State::Running;
             StartValues(i);
             r = &records_[i];
-            if (r->state == Record::State::Dead || !*r->alive) continue;  // the getter killed it
+            if (r->state == Record::State::Dead || !TargetAlive(*r)) return;  // the getter killed it
         }
-        const float p = r->invSeconds > 0 ? elapsed * r->invSeconds : 1;
-        // Fast path for the plain vector kinds in mid-flight, the bulk of every frame; the
-        // rest (curves, rotations, user setters, completion) is out of line.
-        if (p < 1 && r->ease == Ease::OutQuad) {
-            const float e = p * (2 - p);
-            Transform* t = static_cast<Transform*>(r->target);
-            if (r->kind == Kind::Move) {
-                t->SetPosition(Mix(r->from, r->to, e));
-                continue;
-            }
-            if (r->kind == Kind::MoveLocal) {
-                t->SetLocalPosition(Mix(r->from, r->to, e));
-                continue;
-            }
-            if (r->kind == Kind::Scale) {
-                t->SetLocalScale(Mix(r->from, r->to, e));
-                continue;
-            }
-        }
-        Apply(i, p);
-    }
-    --depth_;
-    if (depth_ == 0 && dead_ > 0) Compact();
+        const float p = elapsed * r->invSeconds;
+        Apply(i, p < 1 ? p : 1);  // NaN (0 x infinity) -> 1
 }
 
 void TweenSystem::Compact() {

@@ -159,6 +159,7 @@ public:
     // loop calls it with World::time(); benchmarks call it directly.
     void Step(double nowSeconds);
 
+    // The transform kinds come first (Move .. PunchPosition).
     enum class Kind : uint8_t {
         Move,
         MoveLocal,
@@ -179,8 +180,8 @@ public:
     // float (x), `a`/`b` kind parameters (jump power and hops, punch vibrato and elasticity).
     struct Params {
         Kind kind = Kind::Move;
-        Object* owner = nullptr;
-        Transform* transform = nullptr;
+        Object* owner = nullptr;          // ignored by transform kinds: their owner is the transform
+        Transform* transform = nullptr;   // the target of transform kinds
         void* field = nullptr;  // Color* or float* inside owner
         Vec4 end{0};
         float seconds = 0;
@@ -213,12 +214,15 @@ private:
     struct alignas(64) Record {
         enum class State : uint8_t { Waiting, Running, Dead };
         double startTime = 0;  // game time the tween starts (made + delay)
-        float invSeconds = 0;  // 1 / duration; 0 = completes as soon as it starts
+        float invSeconds = 0;  // 1 / duration; infinite = completes as soon as it starts
         Kind kind = Kind::Move;
         Ease ease = kDefaultEase;
         State state = State::Waiting;
-        const bool* alive = nullptr;  // target's life token (owned by the side entry)
-        void* target = nullptr;       // the Transform, or the Color / float inside the owner
+        union {
+            const bool* alive = nullptr;  // other kinds: the owner's life token (owned by the side entry)
+            uint32_t generation;          // transform kinds: the slot's generation when made
+        };
+        void* target = nullptr;  // transform kinds: the TransformSlot; else the Color / float inside the owner
         Vec3 from{0};
         Vec3 to{0};
         // Kind parameters: jump power and hops, punch vibrato and elasticity, the w of
@@ -238,10 +242,20 @@ private:
         std::function<void(float)> set;
     };
 
+    static bool IsTransformKind(Kind k) { return k <= Kind::PunchPosition; }
+    // The target still lives (for transforms: its slot still belongs to it).
+    static bool TargetAlive(const Record& r) {
+        return IsTransformKind(r.kind) ? static_cast<const TransformSlot*>(r.target)->Holds(r.generation)
+                                       : *r.alive;
+    }
+    Transform& TransformOf(size_t index) const {
+        return *static_cast<Transform*>(const_cast<Object*>(sides_[index].owner));
+    }
     long Find(uint64_t id) const;
     void StartValues(size_t index);
     [[gnu::noinline]] void Apply(size_t index, float progress);
     void Compact();
+    [[gnu::noinline]] void StepOne(size_t index);
 
     std::vector<Record> records_;
     std::deque<Side> sides_;

@@ -51,6 +51,45 @@ TEST(Transform, SetParentKeepsWorldPlacementOrLocal) {
     ExpectNear(other->transform().position(), {10, 0, -1});
 }
 
+// A transform's placement lives partly outside the object (so bulk writers can stream through
+// it); every hierarchy change must keep world positions and change detection true.
+TEST(Transform, WorldPlacementAndVersionFollowEveryHierarchyChange) {
+    World world;
+    Transform& p = world.CreateGameObject("P")->transform();
+    Transform& c = world.CreateGameObject("C", &p)->transform();
+    c.SetLocalPosition({1, 0, 0});
+    p.SetLocalPosition({5, 0, 0});
+    ExpectNear(c.position(), {6, 0, 0});
+
+    uint64_t before = c.version();
+    p.SetLocalPosition({7, 0, 0});  // a parent's move reaches its child
+    EXPECT_NE(c.version(), before);
+    ExpectNear(c.position(), {8, 0, 0});
+
+    c.SetParent(nullptr, true);  // p is a leaf again: its writes stay right
+    p.SetPosition({0, 0, 3});
+    ExpectNear(p.position(), {0, 0, 3});
+    ExpectNear(c.position(), {8, 0, 0});
+
+    c.SetParent(&p, false);  // and a parent once more
+    p.SetPosition({0, 0, 4});
+    ExpectNear(c.position(), {8, 0, 4});
+
+    world.DestroyImmediate(&c.gameObject());
+    p.SetPosition({2, 0, 0});
+    ExpectNear(p.position(), {2, 0, 0});
+
+    // A new object never starts with an old one's placement.
+    for (int i = 0; i < 3; ++i) {
+        Transform& t = world.CreateGameObject("T")->transform();
+        EXPECT_EQ(t.localPosition(), Vec3(0));
+        EXPECT_EQ(t.childCount(), 0);
+        t.SetPosition({9, 9, 9});
+        world.DestroyImmediate(&t.gameObject());
+        world.Frame(0.01f);
+    }
+}
+
 TEST(Transform, SiblingOrderAndFind) {
     World world;
     GameObject* p = world.CreateGameObject("P");

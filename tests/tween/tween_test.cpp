@@ -273,6 +273,48 @@ TEST_F(TweenTest, TweenOnADestroyedTargetEndsSilently) {
     }
 }
 
+// Objects made after a tweened one dies may take over its storage; the dead one's tween must
+// neither move them nor complete.
+TEST_F(TweenTest, ATweenOfADeadObjectLeavesObjectsMadeAfterItAlone) {
+    std::vector<Transform*> movers;
+    int callbacks = 0;
+    for (int i = 0; i < 4; ++i) {
+        Transform& t = Make("Coin");
+        movers.push_back(&t);
+        (i % 2 ? Tween::MoveLocal(t, {0, 0, 5}, 1) : Tween::Move(t, {0, 0, 5}, 1))
+            .OnComplete([&] { ++callbacks; });
+    }
+    Frames(2);
+    for (Transform* t : movers) world.Destroy(&t->gameObject());
+    Frames(1);  // the end of this frame deletes them
+    std::vector<Transform*> newcomers;
+    for (int i = 0; i < 4; ++i) newcomers.push_back(&Make("New", {1, 1, 1}));
+    Frames(20);
+    for (Transform* t : newcomers) EXPECT_EQ(t->position(), Vec3(1, 1, 1));
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_EQ(Tween::RunningCount(), 0u);
+}
+
+// Moves keep to their space when the target gains or loses a parent or children mid-flight.
+TEST_F(TweenTest, MovesFollowHierarchyChangesMidFlight) {
+    Transform& parent = Make("Parent", {10, 0, 0});
+    parent.SetEulerAngles({0, 90, 0});
+    Transform& world_mover = Make("WorldMover");
+    Transform& local_mover = Make("LocalMover");
+    Tween::Move(world_mover, {4, 0, 0}, 0.5f);
+    Tween::MoveLocal(local_mover, {0, 2, 0}, 0.5f);
+    Frames(3);
+    world_mover.SetParent(&parent, true);
+    Transform& rider = world.CreateGameObject("Rider", &local_mover)->transform();
+    rider.SetLocalPosition({1, 0, 0});
+    Frames(3);
+    world_mover.SetParent(nullptr, true);
+    Frames(4);
+    ExpectNear(world_mover.position(), {4, 0, 0});
+    EXPECT_EQ(local_mover.localPosition(), Vec3(0, 2, 0));
+    ExpectNear(rider.position(), {1, 2, 0});
+}
+
 TEST_F(TweenTest, CallbacksMayStartAndKillTweensOnTheirOwnTarget) {
     Transform& t = Make("Built");
     Transform& bystander = Make("Bystander");
