@@ -175,7 +175,6 @@ struct TransformSlot {
     uint64_t version = 1;
 
     uint32_t generation() const { return tag & kGenerationMask; }
-    bool hasParent() const { return tag & kHasParent; }
     bool hasChildren() const { return tag & kHasChildren; }
     // Same live transform as when `g` was read from it.
     bool Holds(uint32_t g) const { return generation() == g; }
@@ -254,8 +253,8 @@ public:
     // Bumped on every change of this transform or an ancestor (cheap change detection).
     uint64_t version() const { return slot_->version; }
 
-    // The flat slot and its current generation, for bulk writers that check Holds() before
-    // each write instead of holding a reference.
+    // The flat slot, for bulk writers that keep it with its generation() and check Holds()
+    // before each write instead of holding a reference.
     TransformSlot& slot() const { return *slot_; }
 
 private:
@@ -267,11 +266,11 @@ private:
     // Hierarchy edits go through these so that the slot's flags stay true.
     void AttachTo(Transform* parent);
     void DetachFromParent();
-    // Called when the transform dies: stale (slot, generation) pairs stop matching.
+    // Called when the transform dies and again when it is deleted: stale (slot, generation)
+    // pairs stop matching (a second bump changes nothing for them).
     void Retire();
 
     TransformSlot* slot_;
-    bool retired_ = false;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Quat localRotation_{1, 0, 0, 0};

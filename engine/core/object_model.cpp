@@ -133,11 +133,8 @@ Transform::~Transform() {
 }
 
 void Transform::Retire() {
-    if (!retired_) {
-        slot_->tag = (slot_->tag & ~TransformSlot::kGenerationMask) |
-                     ((slot_->generation() + 1) & TransformSlot::kGenerationMask);
-        retired_ = true;
-    }
+    slot_->tag = (slot_->tag & ~TransformSlot::kGenerationMask) |
+                 ((slot_->generation() + 1) & TransformSlot::kGenerationMask);
 }
 
 void Transform::MarkDirty() {

@@ -210,7 +210,7 @@ int TweenSystem::Kill(const Object& target) {
 // Reads the start value; may call a user getter, so the caller re-reads its record afterwards.
 void TweenSystem::StartValues(size_t index) {
     Record& r = records_[index];
-    Transform* t = IsTransformKind(r.kind) ? &TransformOf(index) : nullptr;
+    Transform* t = TransformOf(index);
     switch (r.kind) {
         case Kind::Move:
         case Kind::Jump: r.from = t->position(); break;
@@ -270,7 +270,7 @@ void TweenSystem::Apply(size_t i, float p) {
     Record* r = &records_[i];
     const bool done = p >= 1;
     const float e = done ? 1 : EaseInline(r->ease, p);
-    Transform* t = IsTransformKind(r->kind) ? &TransformOf(i) : nullptr;
+    Transform* t = TransformOf(i);
     switch (r->kind) {
         case Kind::Move: t->SetPosition(done ? r->to : Mix(r->from, r->to, e)); break;
         case Kind::MoveLocal: t->SetLocalPosition(done ? r->to : Mix(r->from, r->to, e)); break;
@@ -336,7 +336,7 @@ void TweenSystem::Apply(size_t i, float p) {
 void TweenSystem::Step(double nowSeconds) {
     if (nowSeconds > now_) now_ = nowSeconds;
     ++depth_;
-    const size_t n = records_.size();
+    const size_t n = records_.size();  // tweens made during this pass wait for the next one
     double now = now_;
     Record* records = records_.data();
     for (size_t i = 0; i < n; ++i) {

@@ -248,8 +248,10 @@ private:
         return IsTransformKind(r.kind) ? static_cast<const TransformSlot*>(r.target)->Holds(r.generation)
                                        : *r.alive;
     }
-    Transform& TransformOf(size_t index) const {
-        return *static_cast<Transform*>(const_cast<Object*>(sides_[index].owner));
+    // The target of a transform kind (its owner), else nullptr.
+    Transform* TransformOf(size_t index) const {
+        if (!IsTransformKind(records_[index].kind)) return nullptr;
+        return static_cast<Transform*>(const_cast<Object*>(sides_[index].owner));
     }
     long Find(uint64_t id) const;
     void StartValues(size_t index);
