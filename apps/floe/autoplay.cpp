@@ -38,16 +38,18 @@ namespace {
 
 constexpr int kBotTapTouchId = 1002;
 
-Vec2 Flat(Vec3 v) { return {v.x, v.z}; }
+Vec2 Flat(Vec3 v) {
+    return {v.x, v.z};
+}
 
 class Bot {
-public:
+  public:
     Bot(World& world, Driver& driver, const BotOptions& options, std::ostream& out)
         : world_(world), driver_(driver), options_(options), out_(out) {}
 
     int Run();
 
-private:
+  private:
     // Inputs.
     void SetStick(float h, float v);
     void SetTouch(bool down);
@@ -115,7 +117,8 @@ private:
 void Bot::SetStick(float h, float v) {
     bool hold = std::abs(h) > 1e-3f || std::abs(v) > 1e-3f;
     if (!hold && !stickHeld_) return;
-    if (hold && stickHeld_ && std::abs(h - stickH_) < 0.02f && std::abs(v - stickV_) < 0.02f) return;
+    if (hold && stickHeld_ && std::abs(h - stickH_) < 0.02f && std::abs(v - stickV_) < 0.02f)
+        return;
     std::string error;
     if (HoldJoystick(world_, hold ? h : 0, hold ? v : 0, error)) {
         stickH_ = h;
@@ -214,24 +217,29 @@ void Bot::Milestones() {
         lastScene_ = scene;
         Milestone("scene " + scene);
     }
-    if (auto* tc = TutorialController::instance.Get(); tc && tc->activeTutorialIndex != lastTutorial_) {
+    if (auto* tc = TutorialController::instance.Get();
+        tc && tc->activeTutorialIndex != lastTutorial_) {
         lastTutorial_ = tc->activeTutorialIndex;
         Milestone("tutorial step " + std::to_string(lastTutorial_));
         if (lastTutorial_ >= 8 && tutorialEndSeconds_ < 0) tutorialEndSeconds_ = world_.time();
     }
     if (auto* gc = GameController::instance.Get(); gc && gc->levelIndex != lastLevelIndex_) {
-        if (lastLevelIndex_ >= 0) Milestone("level complete, next level " + std::to_string(gc->levelIndex + 1));
+        if (lastLevelIndex_ >= 0)
+            Milestone("level complete, next level " + std::to_string(gc->levelIndex + 1));
         lastLevelIndex_ = gc->levelIndex;
     }
     if (auto* gm = GameManager::instance.Get()) {
-        int upgrades = gm->speedUpgradeIndex + gm->capacityUpgradeIndex + gm->grinderUpgradeIndex + 3;
+        int upgrades =
+            gm->speedUpgradeIndex + gm->capacityUpgradeIndex + gm->grinderUpgradeIndex + 3;
         if (upgrades != lastUpgrades_) {
-            if (lastUpgrades_ >= 0) Milestone("upgrade bought (" + std::to_string(upgrades) + " in all)");
+            if (lastUpgrades_ >= 0)
+                Milestone("upgrade bought (" + std::to_string(upgrades) + " in all)");
             lastUpgrades_ = upgrades;
         }
     }
     if (auto* p = PlayerController::instance.Get(); p && p->activeHelpersCount != lastHelpers_) {
-        if (lastHelpers_ >= 0) Milestone("helper earned (" + std::to_string(p->activeHelpersCount) + ")");
+        if (lastHelpers_ >= 0)
+            Milestone("helper earned (" + std::to_string(p->activeHelpersCount) + ")");
         lastHelpers_ = p->activeHelpersCount;
     }
     if (auto* p = PlayerController::instance.Get()) {
@@ -249,8 +257,10 @@ void Bot::Milestones() {
         }
         wasCarving_ = carving;
     }
-    if (UIController::instance && UIController::instance->inGamePanel && UIController::instance->inGamePanel->upgradePanel) {
-        bool open = UIController::instance->inGamePanel->upgradePanel->gameObject().activeInHierarchy();
+    if (UIController::instance && UIController::instance->inGamePanel &&
+        UIController::instance->inGamePanel->upgradePanel) {
+        bool open =
+            UIController::instance->inGamePanel->upgradePanel->gameObject().activeInHierarchy();
         if (open && !wasPanel_) Milestone("upgrade panel open");
         wasPanel_ = open;
     }
@@ -258,7 +268,8 @@ void Bot::Milestones() {
     for (Construction* c : world_.FindObjectsOfType<Construction>(true))
         if (c->constructionHaveItems >= c->constructionPrice) ++built;
     if (scene == "S_Base" && built != builtSites_) {
-        if (builtSites_ >= 0 && built > builtSites_) Milestone("site built (" + std::to_string(built) + ")");
+        if (builtSites_ >= 0 && built > builtSites_)
+            Milestone("site built (" + std::to_string(built) + ")");
         builtSites_ = built;
     }
 }
@@ -277,7 +288,8 @@ void Bot::Think() {
 }
 
 bool Bot::BuyUpgrades() {
-    InGamePanel* panel = UIController::instance ? UIController::instance->inGamePanel.Get() : nullptr;
+    InGamePanel* panel =
+        UIController::instance ? UIController::instance->inGamePanel.Get() : nullptr;
     UpgradePanel* up = panel ? panel->upgradePanel.Get() : nullptr;
     if (!up || !up->gameObject().activeInHierarchy()) return false;
     for (auto& ref : up->upgradeBtnsList) {
@@ -327,15 +339,19 @@ void Bot::ThinkBase(PlayerController& player) {
     for (Construction* c : Find<Construction>())
         if (c->constructionHaveItems < c->constructionPrice) sites.push_back(c);
     std::stable_sort(sites.begin(), sites.end(), [](Construction* a, Construction* b) {
-        auto rank = [](Construction* c) { return c->isExchangeBuilding ? 0 : c->isUpgradingBuilding ? 1 : 2; };
+        auto rank = [](Construction* c) {
+            return c->isExchangeBuilding ? 0 : c->isUpgradingBuilding ? 1 : 2;
+        };
         return rank(a) < rank(b);
     });
     // 4. Upgrades we can pay for, once the first loop is done (they make the next ones faster).
     GameManager* gm = GameManager::instance.Get();
-    bool tutorialOver = TutorialController::instance && TutorialController::instance->activeTutorialIndex >= 8;
+    bool tutorialOver =
+        TutorialController::instance && TutorialController::instance->activeTutorialIndex >= 8;
     if (upgrades && gm && tutorialOver) {
         auto affordable = [&](int index, const std::vector<int>& prices) {
-            return index + 1 < static_cast<int>(prices.size()) && player.moneyCount >= prices[static_cast<size_t>(index + 1)];
+            return index + 1 < static_cast<int>(prices.size()) &&
+                   player.moneyCount >= prices[static_cast<size_t>(index + 1)];
         };
         bool any = affordable(gm->speedUpgradeIndex, gm->speedUpgradePrices) ||
                    affordable(gm->grinderUpgradeIndex, gm->grinderUpgradePrices) ||
@@ -354,9 +370,11 @@ void Bot::ThinkBase(PlayerController& player) {
         return;
     }
     if (!sites.empty() && player.moneyCount > 0) {
-        goal_ = "site " + sites.front()->gameObject().Path() + " " + std::to_string(sites.front()->constructionHaveItems) +
-                "/" + std::to_string(sites.front()->constructionPrice) + " paying=" +
-                std::to_string(player.StartBuildingConstructionCoroutine.id) + " per=" + std::to_string(player.perReceiveMoneyCount) +
+        goal_ = "site " + sites.front()->gameObject().Path() + " " +
+                std::to_string(sites.front()->constructionHaveItems) + "/" +
+                std::to_string(sites.front()->constructionPrice) +
+                " paying=" + std::to_string(player.StartBuildingConstructionCoroutine.id) +
+                " per=" + std::to_string(player.perReceiveMoneyCount) +
                 " money=" + std::to_string(player.moneyCount);
         Vec3 site = sites.front()->transform().position();
         bool arrived = MoveTo(site, 0.4f);
@@ -395,7 +413,8 @@ void Bot::ThinkLevel(PlayerController& player) {
     Vec3 cut = cutter && cutter->targetPoint ? cutter->targetPoint->position() : me;
     std::vector<SnowLand*> islands;
     for (SnowLand* s : Find<SnowLand>())
-        if (!s->completed && s->voxelGen && s->voxelGen->gameObject().activeInHierarchy()) islands.push_back(s);
+        if (!s->completed && s->voxelGen && s->voxelGen->gameObject().activeInHierarchy())
+            islands.push_back(s);
     if (!islands.empty()) {
         double now = world_.time();
         if (!haveCarveTarget_ || now - carveTargetAt_ > 0.4 ||
@@ -464,13 +483,14 @@ std::string Bot::Summary() const {
     auto* p = PlayerController::instance.Get();
     j["tutorialStep"] = tc ? tc->activeTutorialIndex : -1;
     j["levelsCompleted"] = gc ? gc->levelIndex : 0;
-    j["gameSecondsToTutorialEnd"] = tutorialEndSeconds_ >= 0 ? Json(tutorialEndSeconds_) : Json(nullptr);
+    j["gameSecondsToTutorialEnd"] =
+        tutorialEndSeconds_ >= 0 ? Json(tutorialEndSeconds_) : Json(nullptr);
     j["gameSeconds"] = world_.time();
     j["money"] = p ? p->moneyCount : 0;
     j["wood"] = p ? p->materialsCountInCargo : 0;
     j["upgrades"] = gm ? Json{{"Speed", gm->speedUpgradeIndex + 1},
-                             {"Capacity", gm->capacityUpgradeIndex + 1},
-                             {"Grinder", gm->grinderUpgradeIndex + 1}}
+                              {"Capacity", gm->capacityUpgradeIndex + 1},
+                              {"Grinder", gm->grinderUpgradeIndex + 1}}
                        : Json(nullptr);
     j["helpers"] = p ? p->activeHelpersCount : 0;
     j["scene"] = world_.activeScene().name();
@@ -490,10 +510,12 @@ int Bot::Run() {
         if (frame++ % 2 == 0) Think();
         if (std::getenv("FLOE_BOT_DEBUG") && world_.time() > debugAt_) {
             debugAt_ = world_.time() + 5;
-            Vec3 p = PlayerController::instance ? PlayerController::instance->transform().position() : Vec3(0);
+            Vec3 p = PlayerController::instance ? PlayerController::instance->transform().position()
+                                                : Vec3(0);
             char buf[160];
-            std::snprintf(buf, sizeof buf, "debug: at (%.1f, %.1f, %.1f) stick (%.2f, %.2f) touch %d goal ", p.x, p.y, p.z,
-                          stickH_, stickV_, touch_ ? 1 : 0);
+            std::snprintf(buf, sizeof buf,
+                          "debug: at (%.1f, %.1f, %.1f) stick (%.2f, %.2f) touch %d goal ", p.x,
+                          p.y, p.z, stickH_, stickV_, touch_ ? 1 : 0);
             out_ << buf << goal_ << "\n";
         }
         Frame();
@@ -551,8 +573,10 @@ int RunTour(const AppOptions& o) {
         std::string error;
         char file[512];
         std::snprintf(file, sizeof file, "%s/%02d-%s.png", dir.c_str(), ++shot, name.c_str());
-        if (!driver.screenshot(file, error)) std::fprintf(stderr, "floe: screenshot: %s\n", error.c_str());
-        else std::printf("tour: %s\n", file);
+        if (!driver.screenshot(file, error))
+            std::fprintf(stderr, "floe: screenshot: %s\n", error.c_str());
+        else
+            std::printf("tour: %s\n", file);
     };
     std::filesystem::create_directories(dir);
     BotOptions b;
@@ -568,17 +592,26 @@ int RunTour(const AppOptions& o) {
     std::string pending;
     double pendingAt = 0;
     b.onMilestone = [&](const std::string& m) {
-        if (m == "boot") once("splash");
-        else if (m == "scene S_Base") pending = "base", pendingAt = world.time() + 0.6;
-        else if (m == "paying a site") pending = "paying-a-site", pendingAt = world.time() + 0.8;
-        else if (m.rfind("site built", 0) == 0) pending = "building-finished", pendingAt = world.time() + 0.5;
-        else if (m == "carving") pending = "carving", pendingAt = world.time() + 3.0;
-        else if (m == "upgrade panel open") pending = "upgrade-panel", pendingAt = world.time() + 0.35;
-        else if (m == "ship leaving") pending = "ship-leaving", pendingAt = world.time() + 1.2;
-        else if (m.rfind("tutorial step 4", 0) == 0) pending = "level-building-finished", pendingAt = world.time();
+        if (m == "boot")
+            once("splash");
+        else if (m == "scene S_Base")
+            pending = "base", pendingAt = world.time() + 0.6;
+        else if (m == "paying a site")
+            pending = "paying-a-site", pendingAt = world.time() + 0.8;
+        else if (m.rfind("site built", 0) == 0)
+            pending = "building-finished", pendingAt = world.time() + 0.5;
+        else if (m == "carving")
+            pending = "carving", pendingAt = world.time() + 3.0;
+        else if (m == "upgrade panel open")
+            pending = "upgrade-panel", pendingAt = world.time() + 0.35;
+        else if (m == "ship leaving")
+            pending = "ship-leaving", pendingAt = world.time() + 1.2;
+        else if (m.rfind("tutorial step 4", 0) == 0)
+            pending = "level-building-finished", pendingAt = world.time();
     };
     auto panelOpen = [] {
-        InGamePanel* p = UIController::instance ? UIController::instance->inGamePanel.Get() : nullptr;
+        InGamePanel* p =
+            UIController::instance ? UIController::instance->inGamePanel.Get() : nullptr;
         return p && p->upgradePanel && p->upgradePanel->gameObject().activeInHierarchy();
     };
     b.onFrame = [&]() {
@@ -590,7 +623,8 @@ int RunTour(const AppOptions& o) {
             once(name);
         }
     };
-    const size_t wanted = 8;  // splash, base, paying, built, carving, level building, upgrade panel, ship
+    const size_t wanted =
+        8;  // splash, base, paying, built, carving, level building, upgrade panel, ship
     b.stopWhen = [&]() { return taken.size() >= wanted && pending.empty(); };
     PlayBot(world, driver, b, std::cout);
     int code = taken.size() >= wanted ? 0 : 1;

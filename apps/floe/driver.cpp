@@ -33,7 +33,8 @@ bool ParseCommandLine(std::string_view line, DriverCommand& out, std::string& er
         } else {
             size_t start = i;
             bool inQuote = false;
-            while (i < line.size() && (inQuote || !std::isspace(static_cast<unsigned char>(line[i])))) {
+            while (i < line.size() &&
+                   (inQuote || !std::isspace(static_cast<unsigned char>(line[i])))) {
                 if (line[i] == '"') inQuote = !inQuote;
                 ++i;
             }
@@ -66,7 +67,8 @@ Json ParseLooseValue(std::string_view text) {
 }
 
 Driver::Driver(World& world, DriverOptions options) : world_(world), options_(options) {
-    if (options_.framesPerSecond <= 0 || options_.framesPerSecond > 1000) options_.framesPerSecond = 60;
+    if (options_.framesPerSecond <= 0 || options_.framesPerSecond > 1000)
+        options_.framesPerSecond = 60;
 }
 
 void Driver::StepFrame() {
@@ -105,7 +107,9 @@ bool Driver::Execute(const DriverCommand& c, std::ostream& out) {
 
 namespace {
 
-std::string Err(const DriverCommand& c, const std::string& why) { return "error: " + c.name + ": " + why; }
+std::string Err(const DriverCommand& c, const std::string& why) {
+    return "error: " + c.name + ": " + why;
+}
 
 bool ParseNumber(const std::string& s, double& v) {
     if (s.empty()) return false;
@@ -123,7 +127,9 @@ bool SplitMember(const std::string& s, std::string& comp, std::string& member) {
     return true;
 }
 
-Json Vec3Json(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+Json Vec3Json(const Vec3& v) {
+    return Json::array({v.x, v.y, v.z});
+}
 
 // Placement and activity are not component fields; the driver reads them directly.
 bool ReadBuiltin(GameObject& go, const std::string& comp, const std::string& field, Json& out) {
@@ -136,7 +142,8 @@ bool ReadBuiltin(GameObject& go, const std::string& comp, const std::string& fie
         if (field == "localScale") return out = Vec3Json(t.localScale()), true;
         if (field == "forward") return out = Vec3Json(t.forward()), true;
         if (field == "childCount") return out = t.childCount(), true;
-        if (field == "parent") return out = t.parent() ? Json(t.parent()->gameObject().Path()) : Json(nullptr), true;
+        if (field == "parent")
+            return out = t.parent() ? Json(t.parent()->gameObject().Path()) : Json(nullptr), true;
     }
     if (comp == "GameObject") {
         if (field == "activeSelf") return out = go.activeSelf(), true;
@@ -199,7 +206,8 @@ std::string Driver::Handle(const DriverCommand& c, bool& keepGoing) {
         return "ok";
     }
     if (c.name == "store") {
-        if (a.empty()) return Err(c, "usage: store clear | store dump | store set KEY int|float|text VALUE");
+        if (a.empty())
+            return Err(c, "usage: store clear | store dump | store set KEY int|float|text VALUE");
         if (a[0] == "clear" && a.size() == 1) {
             CurrentSettings().Clear();
             return "ok";
@@ -209,7 +217,8 @@ std::string Driver::Handle(const DriverCommand& c, bool& keepGoing) {
             // The value is the rest of the line, so a text may hold spaces.
             std::string value = a[3];
             for (size_t i = 4; i < a.size(); ++i) value += " " + a[i];
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
             std::string why = SetSettingFromText(CurrentSettings(), a[1], a[2], value);
             return why.empty() ? "ok" : Err(c, why);
         }
@@ -248,7 +257,8 @@ std::string Driver::Handle(const DriverCommand& c, bool& keepGoing) {
     }
     if (c.name == "goto") {
         double x, y, z;
-        if (a.size() != 4 || !ParseNumber(a[1], x) || !ParseNumber(a[2], y) || !ParseNumber(a[3], z))
+        if (a.size() != 4 || !ParseNumber(a[1], x) || !ParseNumber(a[2], y) ||
+            !ParseNumber(a[3], z))
             return Err(c, "usage: goto PATH X Y Z");
         GameObject* go = world_.FindByPath(a[0]);
         if (!go) return Err(c, "no object at " + a[0]);
@@ -257,7 +267,8 @@ std::string Driver::Handle(const DriverCommand& c, bool& keepGoing) {
     }
     if (c.name == "find") {
         if (a.size() != 1) return Err(c, "usage: find Component");
-        if (!TypeRegistry::Global().Find(a[0]) && a[0] != "Transform") return Err(c, "unknown component " + a[0]);
+        if (!TypeRegistry::Global().Find(a[0]) && a[0] != "Transform")
+            return Err(c, "unknown component " + a[0]);
         Json list = Json::array();
         world_.ForEachRoot([&](GameObject* root) {
             std::function<void(GameObject*)> visit = [&](GameObject* go) {
@@ -275,7 +286,8 @@ std::string Driver::Handle(const DriverCommand& c, bool& keepGoing) {
         GameObject* go = world_.FindByPath(a[0]);
         if (!go) return Err(c, "no object at " + a[0]);
         std::string comp, member;
-        if (!SplitMember(a[1], comp, member)) return Err(c, "expected Component.member, got " + a[1]);
+        if (!SplitMember(a[1], comp, member))
+            return Err(c, "expected Component.member, got " + a[1]);
         if (c.name == "get") {
             if (a.size() != 2) return Err(c, "usage: get PATH Component.field");
             Json v;
@@ -304,7 +316,8 @@ std::string Driver::Handle(const DriverCommand& c, bool& keepGoing) {
             ctx.file = "driver";
             ctx.component = comp;
             ctx.field = member;
-            if (!f->read(*target, value, ctx)) return Err(c, ctx.errors.empty() ? "bad value" : ctx.errors.front());
+            if (!f->read(*target, value, ctx))
+                return Err(c, ctx.errors.empty() ? "bad value" : ctx.errors.front());
             return "ok";
         }
         Component* target = go->GetComponentByTypeName(comp);
@@ -321,13 +334,16 @@ std::string Driver::Handle(const DriverCommand& c, bool& keepGoing) {
     if (c.name == "log") {
         Json lines = Json::array();
         for (auto& l : Log::TakeCaptured())
-            lines.push_back({{"level", l.level == Log::Level::Error ? "error" : l.level == Log::Level::Warning ? "warning" : "info"},
+            lines.push_back({{"level", l.level == Log::Level::Error     ? "error"
+                                       : l.level == Log::Level::Warning ? "warning"
+                                                                        : "info"},
                              {"text", l.text}});
         return lines.dump();
     }
     if (c.name == "screenshot") {
         if (a.size() != 1) return Err(c, "usage: screenshot FILE.png");
-        if (!screenshot) return Err(c, "no GPU context in this run (use the desktop build under a display)");
+        if (!screenshot)
+            return Err(c, "no GPU context in this run (use the desktop build under a display)");
         std::string error;
         if (!screenshot(a[0], error)) return Err(c, error);
         return "ok";

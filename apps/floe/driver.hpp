@@ -29,7 +29,7 @@ struct DriverOptions {
 };
 
 class Driver {
-public:
+  public:
     Driver(World& world, DriverOptions options);
     // Runs commands until `quit` or the end of input; returns the exit code (0, or 1 after a
     // fatal data error in the game).
@@ -43,7 +43,7 @@ public:
     std::function<bool(const std::string& file, std::string& error)> screenshot;
     bool booted() const { return booted_; }
 
-private:
+  private:
     std::string Handle(const DriverCommand& c, bool& keepGoing);
     std::string HandleInput(const DriverCommand& c);
     World& world_;

@@ -24,13 +24,15 @@ std::string Driver::HandleInput(const DriverCommand& c) {
         if (a.size() != 2) return "error: stick: usage: stick H V";
         float h = std::strtof(a[0].c_str(), &end1);
         float v = std::strtof(a[1].c_str(), &end2);
-        if (*end1 || *end2 || !std::isfinite(h) || !std::isfinite(v) || h < -1 || h > 1 || v < -1 || v > 1)
+        if (*end1 || *end2 || !std::isfinite(h) || !std::isfinite(v) || h < -1 || h > 1 || v < -1 ||
+            v > 1)
             return "error: stick: H and V must be numbers in [-1, 1]";
         std::string error;
         if (!HoldJoystick(world_, h, v, error)) return "error: stick: " + error;
         return "ok";
     }
-    if (a.size() != 1 || (a[0] != "down" && a[0] != "up")) return "error: touch: usage: touch down | touch up";
+    if (a.size() != 1 || (a[0] != "down" && a[0] != "up"))
+        return "error: touch: usage: touch down | touch up";
     HoldPointer(world_, a[0] == "down");
     return "ok";
 }

@@ -16,7 +16,8 @@ void ChooseStore(const AppOptions& o, bool persistentByDefault) {
     auto log = [](const std::string& line) { Log::Error(line); };
 #ifndef FLOE_WEB
     if (!o.savePath.empty()) {
-        SetCurrentSettings(std::make_unique<SqliteSettingsStore>(std::filesystem::path(o.savePath), log));
+        SetCurrentSettings(
+            std::make_unique<SqliteSettingsStore>(std::filesystem::path(o.savePath), log));
         return;
     }
     if (persistentByDefault) {

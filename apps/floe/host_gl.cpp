@@ -27,10 +27,14 @@ namespace {
 
 TouchPhase PhaseOf(PointerPhase p) {
     switch (p) {
-        case PointerPhase::Down: return TouchPhase::Began;
-        case PointerPhase::Move: return TouchPhase::Moved;
-        case PointerPhase::Up: return TouchPhase::Ended;
-        default: return TouchPhase::Canceled;
+        case PointerPhase::Down:
+            return TouchPhase::Began;
+        case PointerPhase::Move:
+            return TouchPhase::Moved;
+        case PointerPhase::Up:
+            return TouchPhase::Ended;
+        default:
+            return TouchPhase::Canceled;
     }
 }
 
@@ -48,18 +52,28 @@ struct GameHost {
         for (const HostEvent& e : f.events) {
             switch (e.kind) {
                 case HostEventKind::Pointer:
-                    Input::InjectTouch(e.pointer.id, PhaseOf(e.pointer.phase), e.pointer.positionPixels);
+                    Input::InjectTouch(e.pointer.id, PhaseOf(e.pointer.phase),
+                                       e.pointer.positionPixels);
                     break;
                 case HostEventKind::Hidden:
                     GamePause::SetHidden(true);
                     CurrentSettings().Flush();
                     break;
-                case HostEventKind::Shown: GamePause::SetHidden(false); break;
+                case HostEventKind::Shown:
+                    GamePause::SetHidden(false);
+                    break;
                 case HostEventKind::Paused:
-                case HostEventKind::QuitRequested: CurrentSettings().Flush(); break;
-                case HostEventKind::ContextLost: renderer.OnContextLost(); break;
-                case HostEventKind::ContextRestored: renderer.OnContextRestored(); break;
-                default: break;
+                case HostEventKind::QuitRequested:
+                    CurrentSettings().Flush();
+                    break;
+                case HostEventKind::ContextLost:
+                    renderer.OnContextLost();
+                    break;
+                case HostEventKind::ContextRestored:
+                    renderer.OnContextRestored();
+                    break;
+                default:
+                    break;
             }
         }
         Input::SetScreenSize(Vec2(f.framebufferSizePixels));
@@ -220,7 +234,9 @@ void DetachScreenshots() {
 #else  // no GL in this build
 
 int RunWindowed(const AppOptions&) {
-    std::fprintf(stderr, "floe: this is a headless build; use the desktop build for a window, or --headless\n");
+    std::fprintf(
+        stderr,
+        "floe: this is a headless build; use the desktop build for a window, or --headless\n");
     return 2;
 }
 void AttachScreenshots(Driver&, World&) {}

@@ -12,12 +12,13 @@
 namespace {
 
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: floe [--save PATH] [--fps N]            play in a window\n"
-                 "       floe --headless [--script FILE] [--fps N] [--save PATH]\n"
-                 "                                               run driver commands (stdin or FILE)\n"
-                 "       floe --headless --autoplay [--save PATH] [--minutes M]\n"
-                 "       floe --tour DIR                         screenshots of key moments\n");
+    std::fprintf(
+        stderr,
+        "usage: floe [--save PATH] [--fps N]            play in a window\n"
+        "       floe --headless [--script FILE] [--fps N] [--save PATH]\n"
+        "                                               run driver commands (stdin or FILE)\n"
+        "       floe --headless --autoplay [--save PATH] [--minutes M]\n"
+        "       floe --tour DIR                         screenshots of key moments\n");
 }
 
 }  // namespace
@@ -33,14 +34,22 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (arg == "--headless") opts.headless = true;
-        else if (arg == "--script") opts.script = value("--script");
-        else if (arg == "--save") opts.savePath = value("--save");
-        else if (arg == "--fps") opts.fps = std::atoi(value("--fps"));
-        else if (arg == "--autoplay") opts.autoplay = true;
-        else if (arg == "--minutes") opts.minutes = std::atof(value("--minutes"));
-        else if (arg == "--tour") opts.tourDir = value("--tour");
-        else if (arg == "--assets") opts.assets = value("--assets");
+        if (arg == "--headless")
+            opts.headless = true;
+        else if (arg == "--script")
+            opts.script = value("--script");
+        else if (arg == "--save")
+            opts.savePath = value("--save");
+        else if (arg == "--fps")
+            opts.fps = std::atoi(value("--fps"));
+        else if (arg == "--autoplay")
+            opts.autoplay = true;
+        else if (arg == "--minutes")
+            opts.minutes = std::atof(value("--minutes"));
+        else if (arg == "--tour")
+            opts.tourDir = value("--tour");
+        else if (arg == "--assets")
+            opts.assets = value("--assets");
         else if (arg == "--help" || arg == "-h") {
             Usage();
             return 0;

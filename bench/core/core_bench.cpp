@@ -16,7 +16,7 @@ namespace {
 constexpr int kObjects = 10000;
 
 class Spinner : public floe::Component {
-public:
+  public:
     FLOE_COMPONENT(Spinner)
     float angle = 0;
     void Update() override { angle += 0.5f; }
@@ -44,9 +44,9 @@ void BM_VirtualCallReference(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
-    state.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(kObjects), benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] = benchmark::Counter(
+        static_cast<double>(kObjects),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_FrameLoop(benchmark::State& state) {
@@ -58,15 +58,15 @@ void BM_FrameLoop(benchmark::State& state) {
         world.Frame(1 / 60.f);
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
-    state.counters["ns_per_component"] =
-        benchmark::Counter(static_cast<double>(kObjects), benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+    state.counters["ns_per_component"] = benchmark::Counter(
+        static_cast<double>(kObjects),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // A frame where every rule of the lifecycle is busy: objects activated and deactivated, new ones
 // starting, some destroyed at the end of the frame, a routine waiting on each tenth object.
 class Busy : public floe::Component {
-public:
+  public:
     FLOE_COMPONENT(Busy)
     float angle = 0;
     void Update() override { angle += 0.5f; }
@@ -100,9 +100,9 @@ void BM_FrameLoopWithChurn(benchmark::State& state) {
         }
         world.Frame(1 / 60.f);
     }
-    state.counters["ns_per_component"] =
-        benchmark::Counter(static_cast<double>(kObjects), benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+    state.counters["ns_per_component"] = benchmark::Counter(
+        static_cast<double>(kObjects),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_VirtualCallReference);
@@ -130,13 +130,16 @@ int main(int argc, char** argv) {
     double ref = 0, loop = 0, churn = 0;
     for (auto& [name, ns] : reporter.perItem) {
         if (name.rfind("BM_VirtualCallReference", 0) == 0) ref = ns;
-        if (name.rfind("BM_FrameLoop", 0) == 0 && name.find("Churn") == std::string::npos) loop = ns;
+        if (name.rfind("BM_FrameLoop", 0) == 0 && name.find("Churn") == std::string::npos)
+            loop = ns;
         if (name.rfind("BM_FrameLoopWithChurn", 0) == 0) churn = ns;
     }
     if (ref > 0)
-        std::printf("per component per frame: frame loop %.2f ns, with churn %.2f ns, bare virtual calls %.2f ns; "
-                    "the frame loop costs %.2fx the reference (%.2fx with churn)\n",
-                    loop, churn, ref, loop / ref, churn / ref);
+        std::printf(
+            "per component per frame: frame loop %.2f ns, with churn %.2f ns, bare virtual calls "
+            "%.2f ns; "
+            "the frame loop costs %.2fx the reference (%.2fx with churn)\n",
+            loop, churn, ref, loop / ref, churn / ref);
     benchmark::Shutdown();
     return 0;
 }

@@ -57,7 +57,8 @@ Level LoadLevel() {
     level.player = &level.world->FindByPath("/Player")->transform();
     for (int i = 0; i < kIslands; ++i)
         level.islands.push_back(
-            level.world->FindByPath("/Level/Parts/Part0/Islands/Island" + std::to_string(i))->GetComponent<SnowLand>());
+            level.world->FindByPath("/Level/Parts/Part0/Islands/Island" + std::to_string(i))
+                ->GetComponent<SnowLand>());
     // Settle: the first frames build every island's meshes and take their reference sizes.
     for (int f = 0; f < 3; ++f) {
         Input::BeginFrame(*level.world);
@@ -195,7 +196,8 @@ void IslandsFrameCarving(benchmark::State& state) {
     state.counters["carve_frame_median_ms"] = carveFrame;
     state.counters["other_frame_median_ms"] = otherFrame;
     // What the carve (modifier, re-mesh of the touched pieces) adds to a carving frame.
-    state.counters["carve_share"] = carveFrame > 0 ? std::max(0.0, carveFrame - otherFrame) / carveFrame : 0;
+    state.counters["carve_share"] =
+        carveFrame > 0 ? std::max(0.0, carveFrame - otherFrame) / carveFrame : 0;
     state.counters["carving_frames"] = double(sum.carving.size());
     state.counters["carved_percent"] = sum.carvedPercent;
     double idle = Median(IdleReference().all);

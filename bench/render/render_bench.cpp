@@ -5,9 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-
 #include <glm/ext/matrix_transform.hpp>
+#include <memory>
 
 #include "engine/platform/platform.hpp"
 #include "engine/render/demo/demo_scene.hpp"
@@ -24,44 +23,48 @@ namespace {
 // --- CPU ---------------------------------------------------------------------------------------
 
 void BM_CpuReference_FillDemoDrawList(benchmark::State& state) {
-  demo::DemoScene scene;
-  DrawList list;
-  for (auto _ : state) {
-    scene.Fill(list, {1080, 1920}, 0.0f);
-    benchmark::DoNotOptimize(list.meshes.data());
-  }
+    demo::DemoScene scene;
+    DrawList list;
+    for (auto _ : state) {
+        scene.Fill(list, {1080, 1920}, 0.0f);
+        benchmark::DoNotOptimize(list.meshes.data());
+    }
 }
 BENCHMARK(BM_CpuReference_FillDemoDrawList);
 
 void BM_CpuSceneWalk(benchmark::State& state) {
-  World world;
-  for (int i = 0; i < state.range(0); ++i) {
-    auto* renderer = world.CreateGameObject("Box")->AddComponent<MeshRenderer>();
-    renderer->gameObject().transform().SetPosition({static_cast<float>(i % 30), 0.0f, static_cast<float>(i / 30)});
-    renderer->primitive = i % 2 ? PrimitiveKind::Box : PrimitiveKind::RoundedBox;
-  }
-  SceneDrawBuilder builder;
-  DrawList list;
-  for (auto _ : state) {
-    builder.Fill(world, list, {1080, 1920});
-    benchmark::DoNotOptimize(list.meshes.data());
-  }
-  state.counters["objects"] = static_cast<double>(state.range(0));
+    World world;
+    for (int i = 0; i < state.range(0); ++i) {
+        auto* renderer = world.CreateGameObject("Box")->AddComponent<MeshRenderer>();
+        renderer->gameObject().transform().SetPosition(
+            {static_cast<float>(i % 30), 0.0f, static_cast<float>(i / 30)});
+        renderer->primitive = i % 2 ? PrimitiveKind::Box : PrimitiveKind::RoundedBox;
+    }
+    SceneDrawBuilder builder;
+    DrawList list;
+    for (auto _ : state) {
+        builder.Fill(world, list, {1080, 1920});
+        benchmark::DoNotOptimize(list.meshes.data());
+    }
+    state.counters["objects"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_CpuSceneWalk)->Arg(100)->Arg(1000);
 
 void BM_CpuLayoutLabel(benchmark::State& state) {
-  static const auto font = LoadFontAtlas(DefaultFontPath(), 40.0f, nullptr);
-  if (!font) {
-    state.SkipWithError("font missing");
-    return;
-  }
-  for (auto _ : state) benchmark::DoNotOptimize(LayoutText(*font, "Level 12  -  1250 coins", 48.0f, TextAlign::Center).quads.data());
+    static const auto font = LoadFontAtlas(DefaultFontPath(), 40.0f, nullptr);
+    if (!font) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            LayoutText(*font, "Level 12  -  1250 coins", 48.0f, TextAlign::Center).quads.data());
 }
 BENCHMARK(BM_CpuLayoutLabel);
 
 void BM_CpuRoundedBoxMesh(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(MakeRoundedBox({1, 0.5f, 1}, 0.2f, 4).vertices.data());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MakeRoundedBox({1, 0.5f, 1}, 0.2f, 4).vertices.data());
 }
 BENCHMARK(BM_CpuRoundedBoxMesh);
 
@@ -69,119 +72,122 @@ BENCHMARK(BM_CpuRoundedBoxMesh);
 
 #if defined(FLOE_GL)
 struct GlContext {
-  std::unique_ptr<Platform> platform;
-  Renderer renderer;
-  bool ok = false;
-  GlContext() {
-    PlatformConfig config;
-    config.windowWidth = 1080;
-    config.windowHeight = 1920;
-    platform = CreatePlatform(PlatformKind::Offscreen);
-    ok = platform && platform->Init(config) && renderer.Init();
-  }
-  static GlContext& Get() {
-    static GlContext context;
-    return context;
-  }
-  // Draws one frame and waits for the GPU, so the time is the whole frame.
-  void Frame(const DrawList& list) {
-    platform->RunFrame([&](const FrameInfo& frame) {
-      renderer.Draw(list, frame.framebufferSizePixels);
-      glFinish();
-      return true;
-    });
-  }
+    std::unique_ptr<Platform> platform;
+    Renderer renderer;
+    bool ok = false;
+    GlContext() {
+        PlatformConfig config;
+        config.windowWidth = 1080;
+        config.windowHeight = 1920;
+        platform = CreatePlatform(PlatformKind::Offscreen);
+        ok = platform && platform->Init(config) && renderer.Init();
+    }
+    static GlContext& Get() {
+        static GlContext context;
+        return context;
+    }
+    // Draws one frame and waits for the GPU, so the time is the whole frame.
+    void Frame(const DrawList& list) {
+        platform->RunFrame([&](const FrameInfo& frame) {
+            renderer.Draw(list, frame.framebufferSizePixels);
+            glFinish();
+            return true;
+        });
+    }
 };
 
 void Report(benchmark::State& state, const RenderStats& stats) {
-  state.counters["drawCalls"] = stats.drawCalls;
-  state.counters["triangles"] = static_cast<double>(stats.triangles);
-  state.counters["uploadBytes"] = static_cast<double>(stats.meshBytesUploaded);
+    state.counters["drawCalls"] = stats.drawCalls;
+    state.counters["triangles"] = static_cast<double>(stats.triangles);
+    state.counters["uploadBytes"] = static_cast<double>(stats.meshBytesUploaded);
 }
 
 void BM_GlReference_EmptyFrame(benchmark::State& state) {
-  GlContext& gl = GlContext::Get();
-  if (!gl.ok) return state.SkipWithError("no GL context");
-  DrawList list;
-  list.viewportPixels = {1080, 1920};
-  for (auto _ : state) gl.Frame(list);
-  Report(state, gl.renderer.Stats());
+    GlContext& gl = GlContext::Get();
+    if (!gl.ok) return state.SkipWithError("no GL context");
+    DrawList list;
+    list.viewportPixels = {1080, 1920};
+    for (auto _ : state) gl.Frame(list);
+    Report(state, gl.renderer.Stats());
 }
 BENCHMARK(BM_GlReference_EmptyFrame)->Unit(benchmark::kMillisecond);
 
 void BM_GlDemoFrame(benchmark::State& state) {
-  GlContext& gl = GlContext::Get();
-  if (!gl.ok) return state.SkipWithError("no GL context");
-  demo::DemoScene scene;
-  DrawList list;
-  scene.Fill(list, {1080, 1920}, 0.0f, static_cast<int>(state.range(0)));
-  gl.Frame(list);
-  for (auto _ : state) gl.Frame(list);
-  Report(state, gl.renderer.Stats());
-  state.counters["instances"] = static_cast<double>(list.meshes.size());
+    GlContext& gl = GlContext::Get();
+    if (!gl.ok) return state.SkipWithError("no GL context");
+    demo::DemoScene scene;
+    DrawList list;
+    scene.Fill(list, {1080, 1920}, 0.0f, static_cast<int>(state.range(0)));
+    gl.Frame(list);
+    for (auto _ : state) gl.Frame(list);
+    Report(state, gl.renderer.Stats());
+    state.counters["instances"] = static_cast<double>(list.meshes.size());
 }
 BENCHMARK(BM_GlDemoFrame)->Arg(0)->Arg(30)->Unit(benchmark::kMillisecond);
 
 // A carve: one piece of the scene changes each frame and is uploaded again.
 void BM_GlFrameWithOneChangedMesh(benchmark::State& state) {
-  GlContext& gl = GlContext::Get();
-  if (!gl.ok) return state.SkipWithError("no GL context");
-  demo::DemoScene scene;
-  DrawList list;
-  int segments = 3;
-  for (auto _ : state) {
-    state.PauseTiming();
-    scene.ChangeIsland(3 + (segments++ % 2));
-    scene.Fill(list, {1080, 1920}, 0.0f);
-    state.ResumeTiming();
-    gl.Frame(list);
-  }
-  Report(state, gl.renderer.Stats());
+    GlContext& gl = GlContext::Get();
+    if (!gl.ok) return state.SkipWithError("no GL context");
+    demo::DemoScene scene;
+    DrawList list;
+    int segments = 3;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.ChangeIsland(3 + (segments++ % 2));
+        scene.Fill(list, {1080, 1920}, 0.0f);
+        state.ResumeTiming();
+        gl.Frame(list);
+    }
+    Report(state, gl.renderer.Stats());
 }
 BENCHMARK(BM_GlFrameWithOneChangedMesh)->Unit(benchmark::kMillisecond);
 
 // A voxel island carved every frame: only the rebuilt pieces go to the GPU again.
 void BM_GlVoxelCarveFrame(benchmark::State& state) {
-  GlContext& gl = GlContext::Get();
-  if (!gl.ok) return state.SkipWithError("no GL context");
-  VoxelGrid grid({96, 40, 96});
-  grid.FillFromDistance([](glm::vec3 p) {
-    const glm::vec2 d = glm::vec2(p.x - 48.0f, p.z - 48.0f);
-    return std::max(glm::length(d) - 40.0f, std::abs(p.y - 20.0f) - 8.0f);
-  });
-  grid.RebuildAllMeshes();
-  // Arg 1: one mesh per chunk; arg 4: the default regions of 4 x 2 x 4 chunks.
-  VoxelMeshCache cache(state.range(0) == 1 ? glm::ivec3(1) : glm::ivec3(4, 2, 4));
-  demo::DemoScene scene;
-  DrawList list;
-  const glm::mat4 gridToWorld = glm::scale(glm::translate(glm::mat4(1.0f), {-4.8f, -2.0f, -4.8f}), glm::vec3(0.1f));
-  auto fill = [&] {
-    scene.Fill(list, {1080, 1920}, 0.0f);
-    list.meshes.clear();
-    cache.Append(grid, gridToWorld, {0.95f, 0.97f, 1.0f, 1.0f}, MeshDefaultFlags, list);
-  };
-  fill();
-  gl.Frame(list);
-  int64_t uploaded = 0, uploads = 0, carves = 0;
-  float angle = 0.0f;
-  for (auto _ : state) {
-    VoxelCarve carve;
-    carve.centre = {48.0f + 25.0f * std::cos(angle), 28.0f, 48.0f + 25.0f * std::sin(angle)};
-    carve.radius = 3.0f;
-    carve.depth = 4.0f;
-    angle += 0.15f;
-    grid.Carve(carve);
+    GlContext& gl = GlContext::Get();
+    if (!gl.ok) return state.SkipWithError("no GL context");
+    VoxelGrid grid({96, 40, 96});
+    grid.FillFromDistance([](glm::vec3 p) {
+        const glm::vec2 d = glm::vec2(p.x - 48.0f, p.z - 48.0f);
+        return std::max(glm::length(d) - 40.0f, std::abs(p.y - 20.0f) - 8.0f);
+    });
+    grid.RebuildAllMeshes();
+    // Arg 1: one mesh per chunk; arg 4: the default regions of 4 x 2 x 4 chunks.
+    VoxelMeshCache cache(state.range(0) == 1 ? glm::ivec3(1) : glm::ivec3(4, 2, 4));
+    demo::DemoScene scene;
+    DrawList list;
+    const glm::mat4 gridToWorld =
+        glm::scale(glm::translate(glm::mat4(1.0f), {-4.8f, -2.0f, -4.8f}), glm::vec3(0.1f));
+    auto fill = [&] {
+        scene.Fill(list, {1080, 1920}, 0.0f);
+        list.meshes.clear();
+        cache.Append(grid, gridToWorld, {0.95f, 0.97f, 1.0f, 1.0f}, MeshDefaultFlags, list);
+    };
     fill();
     gl.Frame(list);
-    uploaded += gl.renderer.Stats().meshBytesUploaded;
-    uploads += gl.renderer.Stats().meshUploads;
-    ++carves;
-  }
-  Report(state, gl.renderer.Stats());
-  state.counters["uploadBytesPerCarve"] = static_cast<double>(uploaded) / static_cast<double>(std::max<int64_t>(carves, 1));
-  state.counters["piecesPerCarve"] = static_cast<double>(uploads) / static_cast<double>(std::max<int64_t>(carves, 1));
-  state.counters["pieces"] = static_cast<double>(grid.Pieces().size());
-  state.counters["allPiecesBytes"] = static_cast<double>(grid.MeshBytes());
+    int64_t uploaded = 0, uploads = 0, carves = 0;
+    float angle = 0.0f;
+    for (auto _ : state) {
+        VoxelCarve carve;
+        carve.centre = {48.0f + 25.0f * std::cos(angle), 28.0f, 48.0f + 25.0f * std::sin(angle)};
+        carve.radius = 3.0f;
+        carve.depth = 4.0f;
+        angle += 0.15f;
+        grid.Carve(carve);
+        fill();
+        gl.Frame(list);
+        uploaded += gl.renderer.Stats().meshBytesUploaded;
+        uploads += gl.renderer.Stats().meshUploads;
+        ++carves;
+    }
+    Report(state, gl.renderer.Stats());
+    state.counters["uploadBytesPerCarve"] =
+        static_cast<double>(uploaded) / static_cast<double>(std::max<int64_t>(carves, 1));
+    state.counters["piecesPerCarve"] =
+        static_cast<double>(uploads) / static_cast<double>(std::max<int64_t>(carves, 1));
+    state.counters["pieces"] = static_cast<double>(grid.Pieces().size());
+    state.counters["allPiecesBytes"] = static_cast<double>(grid.MeshBytes());
 }
 BENCHMARK(BM_GlVoxelCarveFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 #endif

@@ -51,7 +51,8 @@ struct Scene {
     std::vector<Vec3> ends = Ends();
     long completions = 0;
     Scene() {
-        for (int i = 0; i < kTweens; ++i) transforms.push_back(&world.CreateGameObject("T")->transform());
+        for (int i = 0; i < kTweens; ++i)
+            transforms.push_back(&world.CreateGameObject("T")->transform());
     }
     void Reset() {
         for (Transform* t : transforms) t->SetPosition({0, 0, 0});
@@ -90,14 +91,17 @@ struct FloeRun {
 
 float NaiveEase(Ease ease, float t) {
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::OutQuad: return t * (2 - t);
-        default: return EaseValue(ease, t);
+        case Ease::Linear:
+            return t;
+        case Ease::OutQuad:
+            return t * (2 - t);
+        default:
+            return EaseValue(ease, t);
     }
 }
 
 class NaiveTween {
-public:
+  public:
     virtual ~NaiveTween() = default;
     // False once finished (or its target is gone).
     virtual bool Update(float dt) = 0;
@@ -105,7 +109,7 @@ public:
 };
 
 class NaiveMove final : public NaiveTween {
-public:
+  public:
     NaiveMove(Transform& t, Vec3 end, float seconds) : target_(&t), to_(end), seconds_(seconds) {}
     bool Update(float dt) override {
         Transform* t = target_.Get();
@@ -122,7 +126,7 @@ public:
         return false;
     }
 
-private:
+  private:
     Ref<Transform> target_;
     Vec3 from_{0}, to_;
     float seconds_, elapsed_ = 0;
@@ -209,9 +213,9 @@ void Measure(benchmark::State& state) {
         ++updates;
     }
     state.SetItemsProcessed(state.iterations() * kTweens);
-    state.counters["ns/tween/update"] =
-        benchmark::Counter(static_cast<double>(kTweens), benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["ns/tween/update"] = benchmark::Counter(
+        static_cast<double>(kTweens),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Same moves through both systems: every object must end up at the same place at every frame
@@ -241,7 +245,7 @@ bool Check() {
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     std::map<std::string, double> nsPerTween;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -264,24 +268,31 @@ int main(int argc, char** argv) {
     }
     if (!Check()) return 1;
     const double minTime = shortRun ? 0.05 : 1.0;
-    for (auto [name, fn] : {std::pair{"BM_Floe", &Measure<FloeRun>}, std::pair{"BM_Naive", &Measure<NaiveRun>},
-                            std::pair{"BM_TransformWrites", &Measure<WritesRun>}, std::pair{"BM_Floor", &Measure<FloorRun>}})
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kNanosecond)->UseRealTime()->MinTime(minTime);
+    for (auto [name, fn] :
+         {std::pair{"BM_Floe", &Measure<FloeRun>}, std::pair{"BM_Naive", &Measure<NaiveRun>},
+          std::pair{"BM_TransformWrites", &Measure<WritesRun>},
+          std::pair{"BM_Floor", &Measure<FloorRun>}})
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kNanosecond)
+            ->UseRealTime()
+            ->MinTime(minTime);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     auto& r = reporter.nsPerTween;
-    if (r.count("BM_Floe") && r.count("BM_Naive") && r.count("BM_TransformWrites") && r.count("BM_Floor") &&
-        r["BM_Floe"] > 0) {
+    if (r.count("BM_Floe") && r.count("BM_Naive") && r.count("BM_TransformWrites") &&
+        r.count("BM_Floor") && r["BM_Floe"] > 0) {
         std::printf(
-            "per tween per update: engine %.2f ns, naive reference %.2f ns, Transform writes alone %.2f ns, "
+            "per tween per update: engine %.2f ns, naive reference %.2f ns, Transform writes alone "
+            "%.2f ns, "
             "flat floor %.2f ns\n"
             "engine is %.2fx faster than the naive reference, %.2fx the Transform writes alone and "
             "%.1fx the flat floor\n",
-            r["BM_Floe"], r["BM_Naive"], r["BM_TransformWrites"], r["BM_Floor"], r["BM_Naive"] / r["BM_Floe"],
-            r["BM_Floe"] / r["BM_TransformWrites"], r["BM_Floe"] / r["BM_Floor"]);
+            r["BM_Floe"], r["BM_Naive"], r["BM_TransformWrites"], r["BM_Floor"],
+            r["BM_Naive"] / r["BM_Floe"], r["BM_Floe"] / r["BM_TransformWrites"],
+            r["BM_Floe"] / r["BM_Floor"]);
     }
     return 0;
 }

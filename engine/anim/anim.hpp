@@ -76,7 +76,7 @@ Color SampleKeys(const std::vector<ColorKey>& keys, float t);
 float SampleKeys(const std::vector<FloatKey>& keys, float t);
 
 class KeyframeAnimation : public Component {
-public:
+  public:
     FLOE_COMPONENT(KeyframeAnimation)
 
     float durationSeconds = 1;  // length of the clip; <= 0 (or NaN) refuses to play, logged
@@ -84,10 +84,11 @@ public:
     bool playOnEnable = true;   // plays from the start each time the object becomes active
     std::vector<Vec3Key> positionKeys;  // local position
     std::vector<Vec3Key> scaleKeys;     // local scale
-    std::vector<Vec3Key> rotationKeys;  // local Euler angles in degrees (no wrapping: 0 -> 360 turns)
-    std::vector<ColorKey> colorKeys;    // whole colour of the colour target
-    std::vector<FloatKey> alphaKeys;    // alpha only; applied after colorKeys
-    std::string colorComponent;         // type name of the colour target; empty = first found
+    std::vector<Vec3Key>
+        rotationKeys;                 // local Euler angles in degrees (no wrapping: 0 -> 360 turns)
+    std::vector<ColorKey> colorKeys;  // whole colour of the colour target
+    std::vector<FloatKey> alphaKeys;  // alpha only; applied after colorKeys
+    std::string colorComponent;       // type name of the colour target; empty = first found
     std::vector<AnimEvent> events;
 
     // Plays from the start (also when already playing); the first key values apply at once.
@@ -106,7 +107,7 @@ public:
     void Update() override;
     static void Describe(TypeBuilder<KeyframeAnimation>& t);
 
-private:
+  private:
     // Fires events in (from, to], or [from, to] when `inclusiveFrom`; false if this component
     // was stopped, restarted or destroyed by one of them.
     bool FireEvents(float from, float to, bool inclusiveFrom);

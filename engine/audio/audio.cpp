@@ -19,8 +19,10 @@ using audio_detail::AudioBackend;
 
 std::string_view AudioBackendName(AudioBackendKind kind) {
     switch (kind) {
-        case AudioBackendKind::Silent: return "silent";
-        case AudioBackendKind::OpenAL: return "openal";
+        case AudioBackendKind::Silent:
+            return "silent";
+        case AudioBackendKind::OpenAL:
+            return "openal";
     }
     return "unknown";
 }
@@ -29,12 +31,14 @@ namespace {
 
 #if defined(__EMSCRIPTEN__)
 // Phones without a vibration motor (and desktop browsers) have no navigator.vibrate.
+// clang-format off
 EM_JS(void, floe_vibrate, (int milliseconds), {
   try {
     if (typeof navigator !== 'undefined' && typeof navigator.vibrate === 'function') navigator.vibrate(milliseconds);
   } catch (e) {
   }
 });
+// clang-format on
 #endif
 
 constexpr size_t kRecordLimit = 1024;
@@ -75,7 +79,8 @@ double GameTime() {
 
 void Record(AudioEvent::Kind kind, std::string_view name, float volume, float pitch, int ms = 0) {
     auto& rec = S().record;
-    if (rec.size() >= kRecordLimit) rec.erase(rec.begin(), rec.begin() + static_cast<long>(rec.size() - kRecordLimit + 1));
+    if (rec.size() >= kRecordLimit)
+        rec.erase(rec.begin(), rec.begin() + static_cast<long>(rec.size() - kRecordLimit + 1));
     AudioEvent e;
     e.kind = kind;
     e.name = std::string(name);
@@ -91,8 +96,12 @@ void WarnOnce(const std::string& key, const std::string& line) {
     Log::Warning(line);
 }
 
-float CleanVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; }
-float CleanPitch(float p) { return std::isfinite(p) ? std::clamp(p, 0.25f, 4.0f) : 1.0f; }
+float CleanVolume(float v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f;
+}
+float CleanPitch(float p) {
+    return std::isfinite(p) ? std::clamp(p, 0.25f, 4.0f) : 1.0f;
+}
 
 bool IsEffect(std::string_view name) {
     const auto& names = EffectNames();
@@ -101,7 +110,8 @@ bool IsEffect(std::string_view name) {
 
 bool CheckKnownEffect(std::string_view name) {
     if (IsEffect(name)) return true;
-    WarnOnce("effect:" + std::string(name), "audio: no sound effect named \"" + std::string(name) + "\"");
+    WarnOnce("effect:" + std::string(name),
+             "audio: no sound effect named \"" + std::string(name) + "\"");
     return false;
 }
 
@@ -156,7 +166,8 @@ bool Audio::Init(AudioBackendKind kind) {
         std::string error;
         auto backend = audio_detail::OpenOpenAlBackend(error);
         if (!backend) {
-            WarnOnce("init:openal", "audio: " + error + "; sound is off for this run (silent backend)");
+            WarnOnce("init:openal",
+                     "audio: " + error + "; sound is off for this run (silent backend)");
         } else {
             LoadClips(*backend);
             backend->SetSuspended(s.suspended);
@@ -178,7 +189,9 @@ void Audio::Shutdown() {
     s = AudioState{};
 }
 
-AudioBackendKind Audio::backend() { return S().kind; }
+AudioBackendKind Audio::backend() {
+    return S().kind;
+}
 
 void Audio::Play(std::string_view name, float volume, float pitch) {
     AudioState& s = S();
@@ -201,7 +214,8 @@ void Audio::StartLoop(std::string_view name, float volume, float pitch) {
     } else {
         it->second.volume = volume;
         it->second.pitch = pitch;
-        if (it->second.audible && s.backend) s.backend->StartLoop(it->first, volume * s.master, pitch);
+        if (it->second.audible && s.backend)
+            s.backend->StartLoop(it->first, volume * s.master, pitch);
     }
     Refresh();
 }
@@ -217,7 +231,9 @@ void Audio::StopLoop(std::string_view name) {
     s.loops.erase(it);
 }
 
-bool Audio::IsLoopWanted(std::string_view name) { return S().loops.find(name) != S().loops.end(); }
+bool Audio::IsLoopWanted(std::string_view name) {
+    return S().loops.find(name) != S().loops.end();
+}
 
 bool Audio::IsLoopAudible(std::string_view name) {
     auto it = S().loops.find(name);
@@ -247,7 +263,8 @@ bool Audio::DefineMusic(std::string_view name, std::string_view scoreText) {
 void Audio::StartMusic(std::string_view name, float volume) {
     AudioState& s = S();
     if (s.tracks.find(name) == s.tracks.end()) {
-        WarnOnce("music:" + std::string(name), "audio: no music track named \"" + std::string(name) + "\"");
+        WarnOnce("music:" + std::string(name),
+                 "audio: no music track named \"" + std::string(name) + "\"");
         return;
     }
     volume = CleanVolume(volume);
@@ -270,36 +287,52 @@ void Audio::StopMusic() {
     s.musicTrack.clear();
 }
 
-const std::string& Audio::musicTrack() { return S().musicTrack; }
-bool Audio::IsMusicAudible() { return S().musicAudible && !S().suspended; }
+const std::string& Audio::musicTrack() {
+    return S().musicTrack;
+}
+bool Audio::IsMusicAudible() {
+    return S().musicAudible && !S().suspended;
+}
 
 void Audio::SetSoundEnabled(bool on) {
     S().sound = on;
     Refresh();
 }
-bool Audio::soundEnabled() { return S().sound; }
+bool Audio::soundEnabled() {
+    return S().sound;
+}
 
 void Audio::SetMusicEnabled(bool on) {
     S().music = on;
     Refresh();
 }
-bool Audio::musicEnabled() { return S().music; }
+bool Audio::musicEnabled() {
+    return S().music;
+}
 
-void Audio::SetVibrationEnabled(bool on) { S().vibration = on; }
-bool Audio::vibrationEnabled() { return S().vibration; }
+void Audio::SetVibrationEnabled(bool on) {
+    S().vibration = on;
+}
+bool Audio::vibrationEnabled() {
+    return S().vibration;
+}
 
 void Audio::SetMasterVolume(float volume) {
     if (!std::isfinite(volume)) return;
     S().master = std::clamp(volume, 0.0f, 1.0f);
     ReaimAudible();
 }
-float Audio::masterVolume() { return S().master; }
+float Audio::masterVolume() {
+    return S().master;
+}
 
 void Audio::SetPaused(bool paused) {
     S().paused = paused;
     Refresh();
 }
-bool Audio::paused() { return S().paused; }
+bool Audio::paused() {
+    return S().paused;
+}
 
 void Audio::SetSuspended(bool suspended) {
     AudioState& s = S();
@@ -307,7 +340,9 @@ void Audio::SetSuspended(bool suspended) {
     s.suspended = suspended;
     if (s.backend) s.backend->SetSuspended(suspended);
 }
-bool Audio::suspended() { return S().suspended; }
+bool Audio::suspended() {
+    return S().suspended;
+}
 
 void Audio::Vibrate(int milliseconds) {
     AudioState& s = S();
@@ -319,9 +354,13 @@ void Audio::Vibrate(int milliseconds) {
     Record(AudioEvent::Kind::Vibrate, "", 1.0f, 1.0f, milliseconds);
 }
 
-bool Audio::IsKnownSound(std::string_view name) { return IsEffect(name) || S().tracks.count(name) > 0; }
+bool Audio::IsKnownSound(std::string_view name) {
+    return IsEffect(name) || S().tracks.count(name) > 0;
+}
 
-const std::vector<AudioEvent>& Audio::record() { return S().record; }
+const std::vector<AudioEvent>& Audio::record() {
+    return S().record;
+}
 
 std::vector<AudioEvent> Audio::TakeRecord() {
     std::vector<AudioEvent> out;
@@ -329,6 +368,8 @@ std::vector<AudioEvent> Audio::TakeRecord() {
     return out;
 }
 
-std::string Audio::ContextState() { return S().backend ? S().backend->ContextState() : "none"; }
+std::string Audio::ContextState() {
+    return S().backend ? S().backend->ContextState() : "none";
+}
 
 }  // namespace floe

@@ -40,7 +40,8 @@ struct SoundClip {
     std::vector<int16_t> samples;  // mono PCM
     bool loopable = false;         // made to repeat without a click at the seam
     float durationSeconds() const {
-        return sampleRate > 0 ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate) : 0.0f;
+        return sampleRate > 0 ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate)
+                              : 0.0f;
     }
 };
 

@@ -9,7 +9,7 @@
 namespace floe::audio_detail {
 
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     // Makes a clip playable under its name (replacing one of the same name).
     virtual void AddClip(const SoundClip& clip) = 0;

@@ -24,6 +24,7 @@ namespace floe::audio_detail {
 // inside touch/click/key handlers (capture phase, so it runs before the canvas swallows the
 // event), suspend them while the page is hidden and resume them when it comes back.
 // Module.floeAudioState() tells the page (and its tests) how the context stands.
+// clang-format off
 EM_JS(void, floe_audio_install_unlock, (), {
   if (Module.floeAudioInstalled) return;
   Module.floeAudioInstalled = true;
@@ -54,12 +55,15 @@ EM_JS(void, floe_audio_install_unlock, (), {
     return list.length ? list[0].state : 'none';
   };
 });
+// clang-format on
 // 0 none, 1 suspended, 2 running, 3 closed.
+// clang-format off
 EM_JS(int, floe_audio_state, (), {
   if (typeof Module.floeAudioState !== 'function') return 0;
   const s = Module.floeAudioState();
   return s === 'suspended' ? 1 : s === 'running' ? 2 : s === 'closed' ? 3 : 0;
 });
+// clang-format on
 #endif
 
 namespace {
@@ -67,7 +71,7 @@ namespace {
 constexpr int kVoices = 12;
 
 class OpenAlBackend final : public AudioBackend {
-public:
+  public:
     bool Open(std::string& error) {
         device_ = alcOpenDevice(nullptr);
         if (!device_) {
@@ -202,17 +206,21 @@ public:
     std::string ContextState() const override {
 #if defined(__EMSCRIPTEN__)
         switch (floe_audio_state()) {
-            case 1: return "suspended";
-            case 2: return "running";
-            case 3: return "closed";
-            default: return "none";
+            case 1:
+                return "suspended";
+            case 2:
+                return "running";
+            case 3:
+                return "closed";
+            default:
+                return "none";
         }
 #else
         return "running";
 #endif
     }
 
-private:
+  private:
     static void Prepare(ALuint src) {
         alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
         alSource3f(src, AL_POSITION, 0, 0, 0);

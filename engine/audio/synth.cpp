@@ -17,7 +17,7 @@ constexpr float kTwoPi = 6.28318530718f;
 
 // Deterministic white noise in [-1, 1].
 class Noise {
-public:
+  public:
     explicit Noise(uint32_t seed) : state_(seed ? seed : 0x9E3779B9u) {}
     float Next() {
         state_ ^= state_ << 13;
@@ -27,7 +27,7 @@ public:
     }
     float Range(float a, float b) { return a + (b - a) * (Next() * 0.5f + 0.5f); }
 
-private:
+  private:
     uint32_t state_;
 };
 
@@ -74,28 +74,35 @@ struct Osc {
     }
 };
 
-float Decay(float t, float tau) { return t < 0 ? 0.0f : std::exp(-t / tau); }
+float Decay(float t, float tau) {
+    return t < 0 ? 0.0f : std::exp(-t / tau);
+}
 // Linear rise over `attack`, then exponential decay.
 float Pluck(float t, float attack, float tau) {
     if (t < 0) return 0;
     if (t < attack) return t / attack;
     return std::exp(-(t - attack) / tau);
 }
-float NoteHz(int midi) { return 440.0f * std::pow(2.0f, static_cast<float>(midi - 69) / 12.0f); }
+float NoteHz(int midi) {
+    return 440.0f * std::pow(2.0f, static_cast<float>(midi - 69) / 12.0f);
+}
 
 struct Buffer {
     int rate;
     std::vector<float> s;
     Buffer(int sampleRate, float seconds)
-        : rate(sampleRate), s(static_cast<size_t>(std::max(1.0f, seconds * static_cast<float>(sampleRate)))) {}
+        : rate(sampleRate),
+          s(static_cast<size_t>(std::max(1.0f, seconds * static_cast<float>(sampleRate)))) {}
     size_t size() const { return s.size(); }
     float T(size_t i) const { return static_cast<float>(i) / static_cast<float>(rate); }
 };
 
 // A struck bell-like tone: a sine with two fading overtones.
 void AddBell(Buffer& b, float startSeconds, float hz, float amp, float tau) {
-    const size_t start = static_cast<size_t>(std::max(0.0f, startSeconds) * static_cast<float>(b.rate));
-    const size_t end = std::min(b.size(), start + static_cast<size_t>(tau * 7.0f * static_cast<float>(b.rate)));
+    const size_t start =
+        static_cast<size_t>(std::max(0.0f, startSeconds) * static_cast<float>(b.rate));
+    const size_t end =
+        std::min(b.size(), start + static_cast<size_t>(tau * 7.0f * static_cast<float>(b.rate)));
     for (size_t i = start; i < end; ++i) {
         float t = static_cast<float>(i - start) / static_cast<float>(b.rate);
         float w = kTwoPi * hz * t;
@@ -180,7 +187,8 @@ SoundClip BuildingDone(int rate) {
     Buffer b(rate, 1.3f);
     const int notes[] = {72, 76, 79, 84};
     const float at[] = {0.0f, 0.08f, 0.16f, 0.26f};
-    for (int k = 0; k < 4; ++k) AddBell(b, at[k], NoteHz(notes[k]), k == 3 ? 1.0f : 0.7f, k == 3 ? 0.45f : 0.25f);
+    for (int k = 0; k < 4; ++k)
+        AddBell(b, at[k], NoteHz(notes[k]), k == 3 ? 1.0f : 0.7f, k == 3 ? 0.45f : 0.25f);
     AddBell(b, 0.26f, NoteHz(79), 0.35f, 0.4f);
     return Finish("buildingDone", b, 0.75f, false);
 }
@@ -199,7 +207,8 @@ SoundClip CoinPick(int rate) {
         float t2 = t - 0.06f;
         if (t2 >= 0) {
             float w = kTwoPi * NoteHz(88) * t2;
-            v += (std::sin(w) + 0.2f * std::sin(2 * w) * Decay(t2, 0.04f)) * Pluck(t2, 0.003f, 0.11f);
+            v += (std::sin(w) + 0.2f * std::sin(2 * w) * Decay(t2, 0.04f)) *
+                 Pluck(t2, 0.003f, 0.11f);
         }
         b.s[i] = v;
     }
@@ -240,7 +249,9 @@ SoundClip BoxPick(int rate) {
     Osc pop;
     for (size_t i = 0; i < b.size(); ++i) {
         float t = b.T(i);
-        b.s[i] += 0.35f * pop.Sine(500.0f + 500.0f * (1 - Decay(t, 0.04f)), static_cast<float>(rate)) * Pluck(t, 0.004f, 0.05f);
+        b.s[i] += 0.35f *
+                  pop.Sine(500.0f + 500.0f * (1 - Decay(t, 0.04f)), static_cast<float>(rate)) *
+                  Pluck(t, 0.004f, 0.05f);
     }
     return Finish("boxPick", b, 0.7f, false);
 }
@@ -262,10 +273,13 @@ SoundClip Upgrade(int rate) {
     for (size_t i = 0; i < b.size(); ++i) {
         float t = b.T(i);
         if (t > 0.34f) break;
-        float hz = 440.0f * std::pow(3.0f, std::min(t / 0.3f, 1.0f)) * (1.0f + 0.015f * std::sin(kTwoPi * 8 * t));
+        float hz = 440.0f * std::pow(3.0f, std::min(t / 0.3f, 1.0f)) *
+                   (1.0f + 0.015f * std::sin(kTwoPi * 8 * t));
         float env = std::min(t / 0.05f, 1.0f) * (t > 0.3f ? Decay(t - 0.3f, 0.015f) : 1.0f);
         float ph = sweep.phase;
-        b.s[i] += 0.5f * (sweep.Sine(hz, static_cast<float>(rate)) + 0.3f * std::sin(2.0f * kTwoPi * ph)) * env;
+        b.s[i] += 0.5f *
+                  (sweep.Sine(hz, static_cast<float>(rate)) + 0.3f * std::sin(2.0f * kTwoPi * ph)) *
+                  env;
     }
     for (int m : {84, 88, 91}) AddBell(b, 0.3f, NoteHz(m), 0.5f, 0.3f);
     AddBell(b, 0.42f, NoteHz(96), 0.35f, 0.25f);
@@ -301,7 +315,8 @@ SoundClip ShipHorn(int rate, const char* name, float baseHz, float seconds) {
         for (int h = 0; h < 10; ++h) {
             float k = static_cast<float>(h + 1);
             v += low[h].Sine(baseHz * bend * vib * k, static_cast<float>(rate)) / k;
-            v2 += fifth[h].Sine(baseHz * 1.5f * 1.003f * bend * vib * k, static_cast<float>(rate)) / k;
+            v2 += fifth[h].Sine(baseHz * 1.5f * 1.003f * bend * vib * k, static_cast<float>(rate)) /
+                  k;
         }
         float env = std::min(t / 0.08f, 1.0f);
         if (t > seconds - release) env *= std::max(0.0f, (seconds - t) / release);
@@ -317,7 +332,8 @@ SoundClip Tap(int rate) {
     BandPass click(4200, 2.0f, static_cast<float>(rate));
     for (size_t i = 0; i < b.size(); ++i) {
         float t = b.T(i);
-        b.s[i] = std::sin(kTwoPi * 1600 * t) * Pluck(t, 0.001f, 0.012f) + click(noise.Next()) * 0.6f * Decay(t, 0.003f);
+        b.s[i] = std::sin(kTwoPi * 1600 * t) * Pluck(t, 0.001f, 0.012f) +
+                 click(noise.Next()) * 0.6f * Decay(t, 0.003f);
     }
     return Finish("tap", b, 0.55f, false);
 }
@@ -350,7 +366,8 @@ SoundClip IslandSink(int rate) {
         wash.SetCutoff(cutoff, static_cast<float>(rate));
         wash2.SetCutoff(cutoff, static_cast<float>(rate));
         float swell = std::min(t / 0.15f, 1.0f) * Decay(t, 0.45f);
-        b.s[i] = wash2(wash(noise.Next())) * 2.0f * swell + 0.8f * boom.Sine(55, static_cast<float>(rate)) * Pluck(t, 0.01f, 0.35f);
+        b.s[i] = wash2(wash(noise.Next())) * 2.0f * swell +
+                 0.8f * boom.Sine(55, static_cast<float>(rate)) * Pluck(t, 0.01f, 0.35f);
     }
     Noise when(89);
     for (int k = 0; k < 6; ++k) {
@@ -360,7 +377,8 @@ SoundClip IslandSink(int rate) {
         for (size_t i = static_cast<size_t>(at * static_cast<float>(rate)); i < b.size(); ++i) {
             float u = static_cast<float>(i) / static_cast<float>(rate) - at;
             if (u > 0.08f) break;
-            b.s[i] += 0.3f * bub.Sine(hz * (1.0f + 2.0f * u / 0.08f), static_cast<float>(rate)) * Pluck(u, 0.003f, 0.025f);
+            b.s[i] += 0.3f * bub.Sine(hz * (1.0f + 2.0f * u / 0.08f), static_cast<float>(rate)) *
+                      Pluck(u, 0.003f, 0.025f);
         }
     }
     return Finish("islandSink", b, 0.75f, false);
@@ -370,18 +388,21 @@ SoundClip IslandSink(int rate) {
 SoundClip LevelComplete(int rate) {
     Buffer b(rate, 1.8f);
     const int lead[] = {67, 72, 76};
-    for (int k = 0; k < 3; ++k) AddBell(b, 0.12f * static_cast<float>(k), NoteHz(lead[k]), 0.7f, 0.18f);
+    for (int k = 0; k < 3; ++k)
+        AddBell(b, 0.12f * static_cast<float>(k), NoteHz(lead[k]), 0.7f, 0.18f);
     for (int m : {72, 76, 79, 84}) AddBell(b, 0.4f, NoteHz(m), 0.55f, 0.6f);
     Osc pad[3];
     const int padNotes[] = {60, 64, 67};
     for (size_t i = 0; i < b.size(); ++i) {
         float t = b.T(i) - 0.4f;
         if (t < 0) {
-            for (int k = 0; k < 3; ++k) pad[k].Advance(NoteHz(padNotes[k]), static_cast<float>(rate));
+            for (int k = 0; k < 3; ++k)
+                pad[k].Advance(NoteHz(padNotes[k]), static_cast<float>(rate));
             continue;
         }
         float env = std::min(t / 0.05f, 1.0f) * Decay(t, 0.5f);
-        for (int k = 0; k < 3; ++k) b.s[i] += 0.25f * env * pad[k].Triangle(NoteHz(padNotes[k]), static_cast<float>(rate));
+        for (int k = 0; k < 3; ++k)
+            b.s[i] += 0.25f * env * pad[k].Triangle(NoteHz(padNotes[k]), static_cast<float>(rate));
     }
     return Finish("levelComplete", b, 0.8f, false);
 }
@@ -416,7 +437,9 @@ const std::vector<std::pair<std::string, Maker>>& Makers() {
     return makers;
 }
 
-bool RateOk(int rate) { return rate >= 8000 && rate <= 96000; }
+bool RateOk(int rate) {
+    return rate >= 8000 && rate <= 96000;
+}
 
 }  // namespace
 
@@ -486,7 +509,9 @@ bool ParseNote(std::string_view word, int& midi) {
     return midi >= 0 && midi <= 127;
 }
 
-bool KnownVoice(std::string_view v) { return v == "pad" || v == "bass" || v == "bell" || v == "pluck"; }
+bool KnownVoice(std::string_view v) {
+    return v == "pad" || v == "bass" || v == "bell" || v == "pluck";
+}
 
 }  // namespace
 
@@ -528,18 +553,22 @@ bool ParseMusicScore(std::string_view text, MusicScore& out, std::string& error)
             continue;
         }
         if (!KnownVoice(words[0]))
-            return fail("unknown voice \"" + std::string(words[0]) + "\" (expected pad, bass, bell, pluck, tempo or length)");
+            return fail("unknown voice \"" + std::string(words[0]) +
+                        "\" (expected pad, bass, bell, pluck, tempo or length)");
         float start = 0, step = 0;
         if (words.size() < 4) return fail("expected \"<voice> <start> <step> <notes>...\"");
-        if (!ParseNumber(words[1], start) || start < 0) return fail("start must be a number of beats >= 0");
-        if (!ParseNumber(words[2], step) || step <= 0) return fail("step must be a number of beats > 0");
+        if (!ParseNumber(words[1], start) || start < 0)
+            return fail("start must be a number of beats >= 0");
+        if (!ParseNumber(words[2], step) || step <= 0)
+            return fail("step must be a number of beats > 0");
         float at = start;
         for (size_t w = 3; w < words.size(); ++w) {
             std::string_view item = words[w];
             float length = step;
             if (size_t colon = item.find(':'); colon != std::string_view::npos) {
                 if (!ParseNumber(item.substr(colon + 1), length) || length <= 0)
-                    return fail("bad length in \"" + std::string(item) + "\" (expected <note>:<beats>)");
+                    return fail("bad length in \"" + std::string(item) +
+                                "\" (expected <note>:<beats>)");
                 item = item.substr(0, colon);
             }
             if (item != "-") {
@@ -550,7 +579,8 @@ bool ParseMusicScore(std::string_view text, MusicScore& out, std::string& error)
                     int midi = 0;
                     if (!ParseNote(item.substr(p, comma - p), midi))
                         return fail("bad note \"" + std::string(item.substr(p, comma - p)) +
-                                    "\" (expected a letter A-G, an optional # or b and an octave, like C4 or F#3)");
+                                    "\" (expected a letter A-G, an optional # or b and an octave, "
+                                    "like C4 or F#3)");
                     score.notes.push_back({std::string(words[0]), midi, at, length});
                     p = comma + 1;
                 }
@@ -564,8 +594,8 @@ bool ParseMusicScore(std::string_view text, MusicScore& out, std::string& error)
     }
     for (const MusicNote& n : score.notes)
         if (n.startBeats >= score.lengthBeats) {
-            error = "a note starts at beat " + std::to_string(n.startBeats) + ", past the loop's length of " +
-                    std::to_string(score.lengthBeats) + " beats";
+            error = "a note starts at beat " + std::to_string(n.startBeats) +
+                    ", past the loop's length of " + std::to_string(score.lengthBeats) + " beats";
             return false;
         }
     out = std::move(score);
@@ -578,7 +608,8 @@ namespace {
 // over the few seconds of a note.
 struct Rotor {
     double c, s, x, y;  // (x, y) = (cos, sin) of the phase; y is the output
-    Rotor(float hz, float rate) : c(std::cos(kTwoPi * hz / rate)), s(std::sin(kTwoPi * hz / rate)), x(1), y(0) {}
+    Rotor(float hz, float rate)
+        : c(std::cos(kTwoPi * hz / rate)), s(std::sin(kTwoPi * hz / rate)), x(1), y(0) {}
     float Next() {
         float out = static_cast<float>(y);
         double nx = x * c - y * s;
@@ -626,22 +657,37 @@ SoundClip RenderMusic(const MusicScore& score, std::string name, int sampleRate)
         const float held = note.lengthBeats * secondsPerBeat;
         float release = 0.15f, level = 0.1f, longest = 1e9f;
         switch (voice) {
-            case Voice::Pad: release = 0.8f, level = 0.07f; break;
-            case Voice::Bass: release = 0.2f, level = 0.22f; break;
-            case Voice::Bell: release = 1.2f, level = 0.11f, longest = 3.7f; break;  // faded out by then
-            case Voice::Pluck: release = 0.4f, level = 0.09f; break;
+            case Voice::Pad:
+                release = 0.8f, level = 0.07f;
+                break;
+            case Voice::Bass:
+                release = 0.2f, level = 0.22f;
+                break;
+            case Voice::Bell:
+                release = 1.2f, level = 0.11f, longest = 3.7f;
+                break;  // faded out by then
+            case Voice::Pluck:
+                release = 0.4f, level = 0.09f;
+                break;
         }
         const size_t start = static_cast<size_t>(note.startBeats * secondsPerBeat * rate);
-        const size_t count = std::min(n, static_cast<size_t>(std::min(held + release, longest) * rate));
+        const size_t count =
+            std::min(n, static_cast<size_t>(std::min(held + release, longest) * rate));
         const size_t heldSamples = static_cast<size_t>(held * rate);
         Tri a(hz, rate), c(hz * 1.004f, rate), d(hz * 0.996f, rate);
         Rotor r1(hz, rate), r2(hz * 2.0f, rate), r3(hz * 3.01f, rate);
         LowPass soft(1800, rate);
         // Running envelopes: the note's body, two overtones, and the bell's release.
         float body = 1, over2 = 1, over3 = 1, tail = 1;
-        const float bodyFactor = factor(voice == Voice::Bass ? 0.7f : voice == Voice::Bell ? 0.6f : 0.22f);
-        const float over2Factor = factor(0.12f), over3Factor = factor(0.06f), tailFactor = factor(0.35f);
-        const float attack = voice == Voice::Pad ? 0.4f : voice == Voice::Bass ? 0.006f : voice == Voice::Bell ? 0.004f : 0.003f;
+        const float bodyFactor = factor(voice == Voice::Bass   ? 0.7f
+                                        : voice == Voice::Bell ? 0.6f
+                                                               : 0.22f);
+        const float over2Factor = factor(0.12f), over3Factor = factor(0.06f),
+                    tailFactor = factor(0.35f);
+        const float attack = voice == Voice::Pad    ? 0.4f
+                             : voice == Voice::Bass ? 0.006f
+                             : voice == Voice::Bell ? 0.004f
+                                                    : 0.003f;
         for (size_t k = 0; k < count; ++k) {
             const float t = static_cast<float>(k) / rate;
             // Gate: 1 while held, then a linear fade over the release.
@@ -656,7 +702,8 @@ SoundClip RenderMusic(const MusicScore& score, std::string name, int sampleRate)
                     v = (r1.Next() + 0.25f * r2.Next()) * rise * body * gate;
                     break;
                 case Voice::Bell:
-                    v = (r1.Next() + 0.3f * r2.Next() * over2 + 0.1f * r3.Next() * over3) * rise * body * tail;
+                    v = (r1.Next() + 0.3f * r2.Next() * over2 + 0.1f * r3.Next() * over3) * rise *
+                        body * tail;
                     over2 *= over2Factor;
                     over3 *= over3Factor;
                     if (k >= heldSamples) tail *= tailFactor;

@@ -24,10 +24,18 @@ void Add(std::vector<Ref<T>>& list, T* item) {
 
 }  // namespace
 
-void CameraBrain::Track(Camera* camera) { Add(cameras_, camera); }
-void CameraBrain::Track(VirtualCamera* camera) { Add(virtualCameras_, camera); }
-std::vector<Camera*> CameraBrain::cameras() { return Live(cameras_); }
-std::vector<VirtualCamera*> CameraBrain::virtualCameras() { return Live(virtualCameras_); }
+void CameraBrain::Track(Camera* camera) {
+    Add(cameras_, camera);
+}
+void CameraBrain::Track(VirtualCamera* camera) {
+    Add(virtualCameras_, camera);
+}
+std::vector<Camera*> CameraBrain::cameras() {
+    return Live(cameras_);
+}
+std::vector<VirtualCamera*> CameraBrain::virtualCameras() {
+    return Live(virtualCameras_);
+}
 
 Camera* Camera::MainIn(World& world) {
     CameraBrain* brain = world.FindSystem<CameraBrain>();
@@ -45,7 +53,9 @@ Camera* Camera::main() {
     return w ? MainIn(*w) : nullptr;
 }
 
-void Camera::OnEnable() { world().System<CameraBrain>().Track(this); }
+void Camera::OnEnable() {
+    world().System<CameraBrain>().Track(this);
+}
 
 void Camera::Describe(TypeBuilder<Camera>& t) {
     t.Field("fieldOfView", &Camera::fieldOfView)
@@ -61,7 +71,9 @@ bool VirtualCamera::isLive() const {
     return brain && brain->liveCamera() == this;
 }
 
-void VirtualCamera::OnEnable() { world().System<CameraBrain>().Track(this); }
+void VirtualCamera::OnEnable() {
+    world().System<CameraBrain>().Track(this);
+}
 
 void VirtualCamera::Describe(TypeBuilder<VirtualCamera>& t) {
     t.Field("priority", &VirtualCamera::priority).Field("lens", &VirtualCamera::lens);
@@ -110,7 +122,8 @@ void CameraBrain::OnLateFrame(World& world, float deltaSeconds) {
         // live camera is a cut.
         blending_ = hasDriven_ && best && seconds > 0;
         if (blending_) {
-            blendFrom_ = {cam->transform().position(), cam->transform().rotation(), cam->fieldOfView};
+            blendFrom_ = {cam->transform().position(), cam->transform().rotation(),
+                          cam->fieldOfView};
             blendElapsed_ = 0;
             blendDuration_ = seconds;
         }
@@ -132,7 +145,8 @@ void CameraBrain::OnLateFrame(World& world, float deltaSeconds) {
             float e = CameraBlendEase(t);
             pose.position = glm::mix(blendFrom_.position, target.position, e);
             pose.rotation = glm::slerp(blendFrom_.rotation, target.rotation, e);
-            pose.fieldOfView = blendFrom_.fieldOfView + (target.fieldOfView - blendFrom_.fieldOfView) * e;
+            pose.fieldOfView =
+                blendFrom_.fieldOfView + (target.fieldOfView - blendFrom_.fieldOfView) * e;
         }
     }
     cam->transform().SetPositionAndRotation(pose.position, glm::normalize(pose.rotation));

@@ -13,13 +13,13 @@ class VirtualCamera;
 
 // The camera the renderer draws from: its object's world position and rotation (+Z looks ahead).
 class Camera : public Component {
-public:
+  public:
     FLOE_COMPONENT(Camera)
-    float fieldOfView = 60;   // vertical, degrees
-    float nearClip = 0.1f;    // world units
-    float farClip = 500;      // world units
+    float fieldOfView = 60;  // vertical, degrees
+    float nearClip = 0.1f;   // world units
+    float farClip = 500;     // world units
     Color clearColor{0.55f, 0.80f, 0.95f, 1};
-    float blendSeconds = 1;   // blend time when the live virtual camera changes; <= 0 cuts
+    float blendSeconds = 1;  // blend time when the live virtual camera changes; <= 0 cuts
     // Written by the brain for the driver and tests: the live virtual camera's object.
     Ref<GameObject> liveVirtualCamera;
 
@@ -40,7 +40,7 @@ public:
 // A placement the rendering camera can take. The active, enabled one with the highest priority
 // is live; on equal priorities the one already live stays live.
 class VirtualCamera : public Component {
-public:
+  public:
     FLOE_COMPONENT(VirtualCamera)
     int priority = 0;
     float lens = 0;  // vertical field of view in degrees; 0 or less keeps the camera's own
@@ -58,7 +58,7 @@ float CameraBlendEase(float t);
 // first Camera or VirtualCamera that is enabled (or world.System<CameraBrain>()); it keeps the
 // list of enabled cameras so that nothing walks the scene each frame.
 class CameraBrain : public WorldSystem {
-public:
+  public:
     // Called from the components' OnEnable; disabled and destroyed ones drop out by themselves.
     void Track(Camera* camera);
     void Track(VirtualCamera* camera);
@@ -76,7 +76,7 @@ public:
     // 0..1 progress of the running blend (1 when none runs).
     float blendProgress() const;
 
-private:
+  private:
     struct Pose {
         Vec3 position{0, 0, 0};
         Quat rotation{1, 0, 0, 0};

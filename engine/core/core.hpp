@@ -36,7 +36,7 @@ struct ComponentType;
 
 // Base of every engine object: carries the life token that Ref<T> handles watch.
 class Object {
-public:
+  public:
     Object() : life_(std::make_shared<bool>(true)) {}
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -44,18 +44,18 @@ public:
     bool IsAlive() const { return *life_; }
     const std::shared_ptr<bool>& LifeToken() const { return life_; }
 
-protected:
+  protected:
     friend class World;
     void MarkDead() { *life_ = false; }
 
-private:
+  private:
     std::shared_ptr<bool> life_;
 };
 
 // A non-owning handle to an object that reads as empty once the object is destroyed.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) : ptr_(p) {
@@ -80,7 +80,7 @@ public:
         life_.reset();
     }
 
-private:
+  private:
     T* ptr_ = nullptr;
     std::shared_ptr<bool> life_;
 };
@@ -89,7 +89,7 @@ private:
 // Component
 
 class Component : public Object {
-public:
+  public:
     ~Component() override = default;
     // Components of one size share slabs, so the frame loop walks memory that sits together.
     static void* operator new(size_t size);
@@ -132,7 +132,7 @@ public:
 
     World& world() const;
 
-private:
+  private:
     friend class World;
     friend class GameObject;
     friend class ComponentList;
@@ -150,9 +150,11 @@ private:
 };
 
 // Declares a component's type name; put it in the public part of every component class.
-#define FLOE_COMPONENT(Name)                                          \
-    static constexpr const char* kTypeName = #Name;                   \
-    const char* TypeName() const override { return kTypeName; }
+#define FLOE_COMPONENT(Name)                        \
+    static constexpr const char* kTypeName = #Name; \
+    const char* TypeName() const override {         \
+        return kTypeName;                           \
+    }
 
 // ---------------------------------------------------------------------------------------------
 // Transform: local placement, parent and ordered children. Every object has exactly one, first.
@@ -190,7 +192,7 @@ struct TransformSlot {
 };
 
 class Transform final : public Component {
-public:
+  public:
     FLOE_COMPONENT(Transform)
     Transform();
     ~Transform() override;
@@ -257,7 +259,7 @@ public:
     // before each write instead of holding a reference.
     TransformSlot& slot() const { return *slot_; }
 
-private:
+  private:
     friend class World;
     friend class GameObject;
     void MarkDirty();
@@ -284,7 +286,7 @@ private:
 // GameObject
 
 class GameObject final : public Object {
-public:
+  public:
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
@@ -321,7 +323,7 @@ public:
     Component* AddComponentInstance(std::unique_ptr<Component> c, bool hasUpdate,
                                     bool hasFixedUpdate);
 
-private:
+  private:
     friend class World;
     friend class Transform;
     friend class Component;
@@ -345,13 +347,13 @@ private:
 // Scenes
 
 class Scene {
-public:
+  public:
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }
     const std::vector<GameObject*>& roots() const { return roots_; }
     bool isPersistent() const { return persistent_; }
 
-private:
+  private:
     friend class World;
     friend class Transform;
     std::string name_;
@@ -370,7 +372,7 @@ using SceneLoader = std::function<bool(World&, const SceneInfo&, Scene&)>;
 
 // A service that joins the frame loop (physics, tweens, camera, rendering).
 class WorldSystem {
-public:
+  public:
     virtual ~WorldSystem() = default;
     // After the components' FixedUpdate of each physics step.
     virtual void OnPhysicsStep(World&, float /*stepSeconds*/) {}
@@ -385,7 +387,7 @@ public:
 
 // Tombstoned list of components used by the frame loop (removals never shift during a pass).
 class ComponentList {
-public:
+  public:
     explicit ComponentList(int Component::*slot) : slot_(slot) {}
     void Add(Component* c);
     void Remove(Component* c);
@@ -393,7 +395,7 @@ public:
     size_t size() const { return items_.size(); }
     Component* operator[](size_t i) const { return items_[i]; }
 
-private:
+  private:
     int Component::*slot_;
     std::vector<Component*> items_;
     size_t holes_ = 0;
@@ -403,7 +405,7 @@ private:
 // World: owns every object and runs the frame loop. One world is current at a time.
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -485,7 +487,7 @@ public:
 
     size_t objectCount() const { return objects_.size(); }
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
     friend class Transform;
@@ -673,8 +675,9 @@ T& World::System() {
     systems_.emplace_back(&key, std::move(sys));
     lateOrder_.clear();
     for (auto& [k, s] : systems_) lateOrder_.push_back(s.get());
-    std::stable_sort(lateOrder_.begin(), lateOrder_.end(),
-                     [](WorldSystem* a, WorldSystem* b) { return a->LateOrder() < b->LateOrder(); });
+    std::stable_sort(lateOrder_.begin(), lateOrder_.end(), [](WorldSystem* a, WorldSystem* b) {
+        return a->LateOrder() < b->LateOrder();
+    });
     return ref;
 }
 

@@ -35,7 +35,7 @@ void* Component::operator new(size_t size) {
     size_t cls = (size + kSlabClass - 1) / kSlabClass;
     if (!g_free[cls]) {
         size_t bytes = cls * kSlabClass;
-        char* slab = static_cast<char*>(::operator new(bytes * kSlabObjects));
+        char* slab = static_cast<char*>(::operator new(bytes* kSlabObjects));
         for (size_t i = kSlabObjects; i-- > 0;) {
             auto* node = reinterpret_cast<FreeNode*>(slab + i * bytes);
             node->next = g_free[cls];
@@ -59,8 +59,12 @@ void Component::operator delete(void* p, size_t size) noexcept {
     g_free[cls] = node;
 }
 
-Transform& Component::transform() const { return *gameObject_->transform_; }
-World& Component::world() const { return *gameObject_->world_; }
+Transform& Component::transform() const {
+    return *gameObject_->transform_;
+}
+World& Component::world() const {
+    return *gameObject_->world_;
+}
 
 void Component::SetEnabled(bool value) {
     if (enabled_ == value) return;
@@ -75,8 +79,12 @@ void Component::SetEnabled(bool value) {
 RoutineHandle Component::StartRoutine(Routine routine) {
     return world().routines_.Start(std::move(routine), this, LifeToken());
 }
-void Component::StopRoutine(RoutineHandle handle) { world().routines_.Stop(handle); }
-void Component::StopAllRoutines() { world().routines_.StopAllOf(this); }
+void Component::StopRoutine(RoutineHandle handle) {
+    world().routines_.Stop(handle);
+}
+void Component::StopAllRoutines() {
+    world().routines_.StopAllOf(this);
+}
 bool Component::IsRoutineRunning(RoutineHandle handle) const {
     return world().routines_.IsRunning(handle);
 }
@@ -84,7 +92,9 @@ void Component::InvokeCall(std::function<void()> call, float seconds) {
     World& w = world();
     w.scheduled_.Schedule(w.time() + seconds, this, LifeToken(), std::move(call));
 }
-void Component::CancelInvoke() { world().scheduled_.CancelAllOf(this); }
+void Component::CancelInvoke() {
+    world().scheduled_.CancelAllOf(this);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Transform
@@ -94,7 +104,7 @@ namespace {
 // Slots come in chunks that never move or return to the system; freed slots are reused last
 // freed first. The engine runs on one thread.
 class TransformSlots {
-public:
+  public:
     TransformSlot* Take() {
         if (free_.empty()) {
             chunks_.push_back(std::make_unique<TransformSlot[]>(kChunk));
@@ -107,7 +117,7 @@ public:
     }
     void Give(TransformSlot* s) { free_.push_back(s); }
 
-private:
+  private:
     static constexpr size_t kChunk = 4096;
     std::vector<std::unique_ptr<TransformSlot[]>> chunks_;
     std::vector<TransformSlot*> free_;
@@ -175,8 +185,8 @@ void Transform::SetLocalScale(const Vec3& s) {
 
 const Mat4& Transform::localToWorldMatrix() const {
     if (cachedVersion_ != slot_->version) {
-        Mat4 local = glm::translate(Mat4(1), slot_->localPosition) * glm::mat4_cast(localRotation_) *
-                     glm::scale(Mat4(1), localScale_);
+        Mat4 local = glm::translate(Mat4(1), slot_->localPosition) *
+                     glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
         world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
         cachedVersion_ = slot_->version;
     }
@@ -201,7 +211,9 @@ Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
     return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(p, 1));
 }
 
-void Transform::SetPositionUnderParent(const Vec3& p) { SetLocalPosition(parent_->InverseTransformPoint(p)); }
+void Transform::SetPositionUnderParent(const Vec3& p) {
+    SetLocalPosition(parent_->InverseTransformPoint(p));
+}
 void Transform::SetRotation(const Quat& q) {
     SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
@@ -296,8 +308,9 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
             slot_->localPosition = parent_->InverseTransformPoint(pos);
             localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * rot);
             Vec3 ps = parent_->lossyScale();
-            localScale_ = Vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
-                               ps.z != 0 ? scale.z / ps.z : scale.z);
+            localScale_ =
+                Vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
+                     ps.z != 0 ? scale.z / ps.z : scale.z);
         } else {
             slot_->localPosition = pos;
             localRotation_ = rot;
@@ -317,11 +330,14 @@ void GameObject::SetActive(bool value) {
     world_->RefreshActive(this);
 }
 
-Scene* GameObject::scene() const { return world_->SceneOf(this); }
+Scene* GameObject::scene() const {
+    return world_->SceneOf(this);
+}
 
 std::string GameObject::Path() const {
     std::string path;
-    for (const Transform* t = transform_; t; t = t->parent()) path = "/" + t->gameObject().name() + path;
+    for (const Transform* t = transform_; t; t = t->parent())
+        path = "/" + t->gameObject().name() + path;
     return path;
 }
 

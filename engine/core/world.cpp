@@ -72,8 +72,12 @@ World& World::Current() {
     assert(g_current && "no current World");
     return *g_current;
 }
-World* World::CurrentOrNull() { return g_current; }
-void World::MakeCurrent() { g_current = this; }
+World* World::CurrentOrNull() {
+    return g_current;
+}
+void World::MakeCurrent() {
+    g_current = this;
+}
 
 GameObject* World::NewObject(std::string name, Transform* parent, bool activeSelf,
                              bool constructing) {
@@ -391,7 +395,8 @@ GameObject* World::FindByPath(std::string_view path) const {
     if (path.empty()) return nullptr;
     size_t slash = path.find('/');
     std::string_view rootName = path.substr(0, slash);
-    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    std::string_view rest =
+        slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     GameObject* found = nullptr;
     ForEachRoot([&](GameObject* r) {
         if (found || r->name() != rootName) return;
@@ -430,7 +435,8 @@ void World::Frame(float deltaSeconds) {
             if (Component* c = fixedList_[i]) c->FixedUpdate();
         fixedList_.Compact();
         // By index: a system created during the step is appended, never moved in front.
-        for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->OnPhysicsStep(*this, fixedDeltaTime_);
+        for (size_t i = 0; i < systems_.size(); ++i)
+            systems_[i].second->OnPhysicsStep(*this, fixedDeltaTime_);
         inFixedStep_ = false;
     }
     if (fixedAccumulator_ > fixedDeltaTime_) fixedAccumulator_ = 0;
@@ -494,13 +500,20 @@ std::mt19937& Rng() {
 }
 }  // namespace
 
-void Random::Seed(uint32_t seed) { Rng().seed(seed); }
-float Random::value() { return static_cast<float>(Rng()() >> 8) / 16777215.0f; }
-float Random::Range(float min, float max) { return min + (max - min) * value(); }
+void Random::Seed(uint32_t seed) {
+    Rng().seed(seed);
+}
+float Random::value() {
+    return static_cast<float>(Rng()() >> 8) / 16777215.0f;
+}
+float Random::Range(float min, float max) {
+    return min + (max - min) * value();
+}
 int Random::Range(int min, int maxExclusive) {
     if (maxExclusive <= min) return min;
     uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxExclusive) - min);
-    return static_cast<int>(min + static_cast<int64_t>((static_cast<uint64_t>(Rng()()) * span) >> 32));
+    return static_cast<int>(min +
+                            static_cast<int64_t>((static_cast<uint64_t>(Rng()()) * span) >> 32));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -523,25 +536,39 @@ void Write(Log::Level level, std::string_view text) {
     if (s.capturing) s.lines.push_back({level, std::string(text)});
     if (s.sink) s.sink(level, text);
     if (s.echo && !(s.capturing && s.quiet)) {
-        const char* tag = level == Log::Level::Error ? "error: " : level == Log::Level::Warning ? "warning: " : "";
+        const char* tag = level == Log::Level::Error     ? "error: "
+                          : level == Log::Level::Warning ? "warning: "
+                                                         : "";
         std::fprintf(stderr, "%s%.*s\n", tag, static_cast<int>(text.size()), text.data());
     }
 }
 }  // namespace
 
-void Log::Info(std::string_view text) { Write(Level::Info, text); }
-void Log::Warning(std::string_view text) { Write(Level::Warning, text); }
-void Log::Error(std::string_view text) { Write(Level::Error, text); }
+void Log::Info(std::string_view text) {
+    Write(Level::Info, text);
+}
+void Log::Warning(std::string_view text) {
+    Write(Level::Warning, text);
+}
+void Log::Error(std::string_view text) {
+    Write(Level::Error, text);
+}
 void Log::StartCapture(bool quiet) {
     State().capturing = true;
     State().quiet = quiet;
 }
-std::vector<Log::Line> Log::TakeCaptured() { return std::exchange(State().lines, {}); }
+std::vector<Log::Line> Log::TakeCaptured() {
+    return std::exchange(State().lines, {});
+}
 void Log::StopCapture() {
     State().capturing = false;
     State().lines.clear();
 }
-void Log::SetEcho(bool echo) { State().echo = echo; }
-void Log::SetSink(std::function<void(Level, std::string_view)> sink) { State().sink = std::move(sink); }
+void Log::SetEcho(bool echo) {
+    State().echo = echo;
+}
+void Log::SetSink(std::function<void(Level, std::string_view)> sink) {
+    State().sink = std::move(sink);
+}
 
 }  // namespace floe

@@ -22,32 +22,44 @@ bool LoadContext::Error(const std::string& what) {
     errors.push_back(Where() + ": " + what);
     return false;
 }
-void LoadContext::Warning(const std::string& what) { warnings.push_back(Where() + ": " + what); }
+void LoadContext::Warning(const std::string& what) {
+    warnings.push_back(Where() + ": " + what);
+}
 
 std::string JsonTypeName(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "an integer (" + j.dump() + ")";
-        case Json::value_t::number_float: return "a number (" + j.dump() + ")";
-        case Json::value_t::string: return "a text (" + j.dump() + ")";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::object: return "an object";
-        default: return "an unusable value";
+        case Json::value_t::number_unsigned:
+            return "an integer (" + j.dump() + ")";
+        case Json::value_t::number_float:
+            return "a number (" + j.dump() + ")";
+        case Json::value_t::string:
+            return "a text (" + j.dump() + ")";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "an unusable value";
     }
 }
 
 bool FieldTraits<int>::Read(const Json& j, int& v, LoadContext& ctx) {
     if (j.is_number_integer()) {
         int64_t x = j.get<int64_t>();
-        if (x < INT32_MIN || x > INT32_MAX) return ctx.Error("expected a 32-bit int, got " + j.dump());
+        if (x < INT32_MIN || x > INT32_MAX)
+            return ctx.Error("expected a 32-bit int, got " + j.dump());
         v = static_cast<int>(x);
         return true;
     }
     if (j.is_number_float()) {
         double d = j.get<double>();
-        if (std::floor(d) == d && d >= INT32_MIN && d <= INT32_MAX) return v = static_cast<int>(d), true;
+        if (std::floor(d) == d && d >= INT32_MIN && d <= INT32_MAX)
+            return v = static_cast<int>(d), true;
     }
     return ctx.Error("expected an int, got " + JsonTypeName(j));
 }
@@ -67,9 +79,11 @@ Json FieldTraits<float>::Write(float v) {
 }
 
 static bool ReadFloats(const Json& j, float* out, size_t n, LoadContext& ctx, const char* what) {
-    if (!j.is_array() || j.size() != n) return ctx.Error(std::string("expected ") + what + ", got " + JsonTypeName(j));
+    if (!j.is_array() || j.size() != n)
+        return ctx.Error(std::string("expected ") + what + ", got " + JsonTypeName(j));
     for (size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number()) return ctx.Error(std::string("expected ") + what + ", got " + j.dump());
+        if (!j[i].is_number())
+            return ctx.Error(std::string("expected ") + what + ", got " + j.dump());
         double d = j[i].get<double>();
         if (!std::isfinite(d)) return ctx.Error("expected finite numbers");
         out[i] = static_cast<float>(d);
@@ -180,7 +194,9 @@ const MethodInfo* ComponentType::FindMethod(std::string_view n) const {
         if (m.name == n) return &m;
     return nullptr;
 }
-const ComponentType* TypeOf(const Component& c) { return TypeRegistry::Global().Find(c.TypeName()); }
+const ComponentType* TypeOf(const Component& c) {
+    return TypeRegistry::Global().Find(c.TypeName());
+}
 const FieldInfo* FindField(const Component& c, std::string_view field) {
     const ComponentType* t = TypeOf(c);
     return t ? t->FindField(field) : nullptr;
@@ -202,7 +218,8 @@ void EventHook::Invoke() const {
             continue;
         }
         std::string err;
-        if (!m->call(*c, l.args, err)) Log::Error("event hook: " + l.component + "." + l.method + ": " + err);
+        if (!m->call(*c, l.args, err))
+            Log::Error("event hook: " + l.component + "." + l.method + ": " + err);
     }
 }
 
@@ -211,9 +228,10 @@ bool FieldTraits<EventHook>::Read(const Json& j, EventHook& v, LoadContext& ctx)
     if (!j.is_array()) return ctx.Error("expected a list of listeners, got " + JsonTypeName(j));
     EventHook out;
     for (const Json& l : j) {
-        if (!l.is_object() || !l.contains("target") || !l.contains("component") || !l.contains("method") ||
-            !l["component"].is_string() || !l["method"].is_string())
-            return ctx.Error("expected a listener {\"target\", \"component\", \"method\"}, got " + l.dump());
+        if (!l.is_object() || !l.contains("target") || !l.contains("component") ||
+            !l.contains("method") || !l["component"].is_string() || !l["method"].is_string())
+            return ctx.Error("expected a listener {\"target\", \"component\", \"method\"}, got " +
+                             l.dump());
         EventHook::Listener li;
         GameObject* go = ResolveReference(l["target"], ctx);
         if (!go) return false;
@@ -227,10 +245,11 @@ bool FieldTraits<EventHook>::Read(const Json& j, EventHook& v, LoadContext& ctx)
         const ComponentType* t = TypeRegistry::Global().Find(li.component);
         if (!t) return ctx.Error("listener names unknown component " + li.component);
         const MethodInfo* m = t->FindMethod(li.method);
-        if (!m) return ctx.Error("listener names unknown operation " + li.component + "." + li.method);
+        if (!m)
+            return ctx.Error("listener names unknown operation " + li.component + "." + li.method);
         if (m->arity != static_cast<int>(li.args.size()))
-            return ctx.Error("listener " + li.component + "." + li.method + " takes " + std::to_string(m->arity) +
-                             " argument(s)");
+            return ctx.Error("listener " + li.component + "." + li.method + " takes " +
+                             std::to_string(m->arity) + " argument(s)");
         if (!go->GetComponentByTypeName(li.component))
             return ctx.Error("listener target " + go->Path() + " has no " + li.component);
         out.listeners.push_back(std::move(li));
@@ -257,8 +276,10 @@ GameObject* ResolveReference(const Json& j, LoadContext& ctx) {
         return it->second;
     }
     std::string path;
-    if (j.is_object() && j.contains("path") && j["path"].is_string()) path = j["path"].get<std::string>();
-    else if (j.is_string() && !j.get<std::string>().empty() && j.get<std::string>()[0] == '/') path = j.get<std::string>();
+    if (j.is_object() && j.contains("path") && j["path"].is_string())
+        path = j["path"].get<std::string>();
+    else if (j.is_string() && !j.get<std::string>().empty() && j.get<std::string>()[0] == '/')
+        path = j.get<std::string>();
     if (!path.empty()) {
         GameObject* go = ctx.world ? ctx.world->FindByPath(path) : nullptr;
         if (!go) ctx.Error("no object at path " + path);
@@ -348,7 +369,7 @@ struct PendingComponent {
 };
 
 class Builder {
-public:
+  public:
     Builder(World& world, std::vector<std::string>& errors) : world_(world), errors_(errors) {}
     ~Builder() {
         for (auto& c : contexts_) {
@@ -363,7 +384,8 @@ public:
         ctx->file = file;
         return ctx;
     }
-    GameObject* Build(const Json& o, Transform* parent, LoadContext& ctx, const std::string& parentPath, int depth);
+    GameObject* Build(const Json& o, Transform* parent, LoadContext& ctx,
+                      const std::string& parentPath, int depth);
     bool ResolveFields() {
         for (auto& p : pending_) {
             LoadContext& ctx = *p.ctx;
@@ -391,15 +413,15 @@ public:
     }
     std::vector<std::string> warnings_;
 
-private:
+  private:
     World& world_;
     std::vector<std::string>& errors_;
     std::vector<std::unique_ptr<LoadContext>> contexts_;
     std::vector<PendingComponent> pending_;
 };
 
-GameObject* Builder::Build(const Json& o, Transform* parent, LoadContext& ctx, const std::string& parentPath,
-                           int depth) {
+GameObject* Builder::Build(const Json& o, Transform* parent, LoadContext& ctx,
+                           const std::string& parentPath, int depth) {
     ctx.objectPath = parentPath + "/?";
     if (!o.is_object()) {
         ctx.Error("expected an object entry, got " + JsonTypeName(o));
@@ -438,8 +460,10 @@ GameObject* Builder::Build(const Json& o, Transform* parent, LoadContext& ctx, c
         name = str("name", "GameObject");
         bool active = true;
         if (o.contains("active")) {
-            if (o["active"].is_boolean()) active = o["active"].get<bool>();
-            else ctx.Error("\"active\" must be a boolean");
+            if (o["active"].is_boolean())
+                active = o["active"].get<bool>();
+            else
+                ctx.Error("\"active\" must be a boolean");
         }
         go = world_.CreateUnderConstruction(name, parent, active);
     }
@@ -452,26 +476,33 @@ GameObject* Builder::Build(const Json& o, Transform* parent, LoadContext& ctx, c
     }
     if (o.contains("tag")) {
         std::string tag = str("tag", "Untagged");
-        if (world_.tags().size() > 1 && !world_.HasTag(tag)) ctx.Error("unknown tag \"" + tag + "\"");
+        if (world_.tags().size() > 1 && !world_.HasTag(tag))
+            ctx.Error("unknown tag \"" + tag + "\"");
         go->SetTag(tag);
     }
     if (o.contains("layer")) {
         std::string layer = str("layer", "Default");
         int l = world_.NameToLayer(layer);
-        if (l < 0) ctx.Error("unknown layer \"" + layer + "\"");
-        else go->SetLayer(l);
+        if (l < 0)
+            ctx.Error("unknown layer \"" + layer + "\"");
+        else
+            go->SetLayer(l);
     }
     Vec3 v;
     ctx.field = "position";
-    if (o.contains("position") && FieldTraits<Vec3>::Read(o["position"], v, ctx)) go->transform().SetLocalPosition(v);
+    if (o.contains("position") && FieldTraits<Vec3>::Read(o["position"], v, ctx))
+        go->transform().SetLocalPosition(v);
     ctx.field = "rotation";
-    if (o.contains("rotation") && FieldTraits<Vec3>::Read(o["rotation"], v, ctx)) go->transform().SetLocalEulerAngles(v);
+    if (o.contains("rotation") && FieldTraits<Vec3>::Read(o["rotation"], v, ctx))
+        go->transform().SetLocalEulerAngles(v);
     ctx.field = "scale";
-    if (o.contains("scale") && FieldTraits<Vec3>::Read(o["scale"], v, ctx)) go->transform().SetLocalScale(v);
+    if (o.contains("scale") && FieldTraits<Vec3>::Read(o["scale"], v, ctx))
+        go->transform().SetLocalScale(v);
     ctx.field.clear();
     for (auto& [key, value] : o.items()) {
-        static const char* known[] = {"id", "name", "tag", "layer", "active", "position", "rotation",
-                                      "scale", "components", "children", "template", "comment"};
+        static const char* known[] = {"id",         "name",     "tag",      "layer",
+                                      "active",     "position", "rotation", "scale",
+                                      "components", "children", "template", "comment"};
         bool ok = false;
         for (const char* k : known) ok = ok || key == k;
         if (!ok) ctx.Error("unknown key \"" + key + "\"");
@@ -502,8 +533,10 @@ GameObject* Builder::Build(const Json& o, Transform* parent, LoadContext& ctx, c
                     c = type->add(*go);
                 }
                 if (cj.contains("enabled")) {
-                    if (cj["enabled"].is_boolean()) c->SetEnabled(cj["enabled"].get<bool>());
-                    else ctx.Error(typeName + ".enabled must be a boolean");
+                    if (cj["enabled"].is_boolean())
+                        c->SetEnabled(cj["enabled"].get<bool>());
+                    else
+                        ctx.Error(typeName + ".enabled must be a boolean");
                 }
                 pending_.push_back({c, type, &cj, path, &ctx});
             }
@@ -557,8 +590,12 @@ bool BuildAndActivate(World& world, const std::string& file, const Json& data, T
 }
 }  // namespace
 
-void SetAssetRoot(std::string dir) { AssetRootStorage() = std::move(dir); }
-const std::string& AssetRoot() { return AssetRootStorage(); }
+void SetAssetRoot(std::string dir) {
+    AssetRootStorage() = std::move(dir);
+}
+const std::string& AssetRoot() {
+    return AssetRootStorage();
+}
 std::string AssetPath(std::string_view relative) {
     if (!relative.empty() && relative.front() == '/') return std::string(relative);
     return AssetRoot() + "/" + std::string(relative);
@@ -582,7 +619,9 @@ bool FieldTraits<Prefab>::Read(const Json& j, Prefab& v, LoadContext& ctx) {
     return true;
 }
 
-void AddSceneValidator(SceneValidator validator) { Validators().push_back(std::move(validator)); }
+void AddSceneValidator(SceneValidator validator) {
+    Validators().push_back(std::move(validator));
+}
 
 namespace {
 // Reads a scene or template file and builds it; `activate` false checks it and removes it again.
@@ -626,7 +665,8 @@ GameObject* Instantiate(const Prefab& prefab, Transform* parent) {
     return roots.empty() ? nullptr : roots.front();
 }
 
-GameObject* Instantiate(const Prefab& prefab, const Vec3& position, const Quat& rotation, Transform* parent) {
+GameObject* Instantiate(const Prefab& prefab, const Vec3& position, const Quat& rotation,
+                        Transform* parent) {
     GameObject* go = Instantiate(prefab, parent);
     if (go) go->transform().SetPositionAndRotation(position, rotation);
     return go;
@@ -653,8 +693,8 @@ bool LoadBuildSettings(const std::string& file, BuildSettings& out, std::string&
         return false;
     }
     for (const Json& sc : j["scenes"]) {
-        if (!sc.is_object() || !sc.contains("name") || !sc["name"].is_string() || !sc.contains("path") ||
-            !sc["path"].is_string()) {
+        if (!sc.is_object() || !sc.contains("name") || !sc["name"].is_string() ||
+            !sc.contains("path") || !sc["path"].is_string()) {
             error = file + ": each scene needs a \"name\" and a \"path\" text";
             return false;
         }
@@ -689,11 +729,15 @@ bool LoadBuildSettings(const std::string& file, BuildSettings& out, std::string&
         bool ok = pairs.is_array();
         for (const Json& p : ok ? pairs : Json::array()) {
             ok = ok && p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string() &&
-                 std::find(s.layers.begin(), s.layers.end(), p[0].get<std::string>()) != s.layers.end() &&
-                 std::find(s.layers.begin(), s.layers.end(), p[1].get<std::string>()) != s.layers.end();
+                 std::find(s.layers.begin(), s.layers.end(), p[0].get<std::string>()) !=
+                     s.layers.end() &&
+                 std::find(s.layers.begin(), s.layers.end(), p[1].get<std::string>()) !=
+                     s.layers.end();
         }
         if (!ok) {
-            error = file + ": \"ignoreLayerCollisions\" must be a list of [\"LayerA\", \"LayerB\"] pairs of known layers";
+            error = file +
+                    ": \"ignoreLayerCollisions\" must be a list of [\"LayerA\", \"LayerB\"] pairs "
+                    "of known layers";
             return false;
         }
     }
@@ -708,14 +752,17 @@ bool LoadBuildSettings(const std::string& file, BuildSettings& out, std::string&
     return true;
 }
 
-const BuildSettings& CurrentBuildSettings() { return CurrentSettingsStorage(); }
+const BuildSettings& CurrentBuildSettings() {
+    return CurrentSettingsStorage();
+}
 
 void ApplyBuildSettings(World& world, const BuildSettings& settings) {
     CurrentSettingsStorage() = settings;
     world.SetBuildList(settings.scenes);
     if (!settings.layers.empty()) world.SetLayerNames(settings.layers);
     std::vector<std::string> tags = settings.tags;
-    if (std::find(tags.begin(), tags.end(), "Untagged") == tags.end()) tags.insert(tags.begin(), "Untagged");
+    if (std::find(tags.begin(), tags.end(), "Untagged") == tags.end())
+        tags.insert(tags.begin(), "Untagged");
     world.SetTags(tags);
     world.SetFixedDeltaTime(settings.fixedDeltaTime);
     world.SetSceneLoader([](World& w, const SceneInfo& info, Scene&) {

@@ -76,7 +76,8 @@ struct EventHook {
 };
 
 // Member names of an enum, for data and the driver. Specialise per enum:
-//   template <> struct EnumNames<SnowType> { static constexpr std::array<std::pair<const char*, int>, 4>
+//   template <> struct EnumNames<SnowType> { static constexpr std::array<std::pair<const char*,
+//   int>, 4>
 //       entries{{{"None", 0}, {"White", 1}, {"Cyan", 2}, {"Yellow", 3}}}; };
 template <class E>
 struct EnumNames;
@@ -135,7 +136,7 @@ struct ComponentType {
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(ComponentType& type) : type_(type) {}
     template <class F>
     TypeBuilder& Field(const char* name, F T::*member) {
@@ -164,7 +165,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     template <class... A, size_t... I>
     static bool CallWith(T& self, void (T::*method)(A...), const std::vector<Json>& args,
                          std::string& error, std::index_sequence<I...>) {
@@ -188,7 +189,7 @@ private:
 };
 
 class TypeRegistry {
-public:
+  public:
     static TypeRegistry& Global();
     // Registers T (which must have `static void Describe(TypeBuilder<T>&)` or none at all).
     template <class T>
@@ -196,12 +197,14 @@ public:
     const ComponentType* Find(std::string_view name) const;
     std::vector<std::string> Names() const;
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> types_;
 };
 
 template <class T>
-concept HasDescribe = requires(TypeBuilder<T>& b) { T::Describe(b); };
+concept HasDescribe = requires(TypeBuilder<T>& b) {
+    T::Describe(b);
+};
 
 template <class T>
 ComponentType& TypeRegistry::Add() {
@@ -252,7 +255,8 @@ GameObject* Instantiate(const Prefab& prefab, const Vec3& position, const Quat& 
                         Transform* parent = nullptr);
 
 // Game-specific checks run after a scene has been built (before it is activated).
-using SceneValidator = std::function<void(World&, const std::vector<GameObject*>& roots, LoadContext&)>;
+using SceneValidator =
+    std::function<void(World&, const std::vector<GameObject*>& roots, LoadContext&)>;
 void AddSceneValidator(SceneValidator validator);
 
 // Resolves "Type.field" on an object for the driver.
@@ -366,8 +370,10 @@ GameObject* ResolveReference(const Json& j, LoadContext& ctx);
 template <class T>
 struct FieldTraits<Ref<T>> {
     static const char* Label() {
-        if constexpr (std::is_same_v<T, GameObject>) return "object";
-        else return T::kTypeName;
+        if constexpr (std::is_same_v<T, GameObject>)
+            return "object";
+        else
+            return T::kTypeName;
     }
     static bool Read(const Json& j, Ref<T>& v, LoadContext& ctx) {
         if (j.is_null()) return v.Reset(), true;
@@ -377,7 +383,9 @@ struct FieldTraits<Ref<T>> {
             v = Ref<GameObject>(go);
         } else {
             T* c = go->GetComponent<T>();
-            if (!c) return ctx.Error(std::string("the referenced object ") + go->Path() + " has no " + T::kTypeName);
+            if (!c)
+                return ctx.Error(std::string("the referenced object ") + go->Path() + " has no " +
+                                 T::kTypeName);
             v = Ref<T>(c);
         }
         return true;
@@ -400,7 +408,8 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
             for (auto& [name, value] : EnumNames<E>::entries)
                 if (s == name) return v = static_cast<E>(value), true;
             std::string names;
-            for (auto& [name, value] : EnumNames<E>::entries) names += std::string(names.empty() ? "" : ", ") + name;
+            for (auto& [name, value] : EnumNames<E>::entries)
+                names += std::string(names.empty() ? "" : ", ") + name;
             return ctx.Error("expected one of " + names + ", got \"" + s + "\"");
         }
         if (j.is_number_integer()) return v = static_cast<E>(j.get<int>()), true;

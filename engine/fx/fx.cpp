@@ -30,7 +30,9 @@ Json FieldTraits<ParticleBurst>::Write(const ParticleBurst& v) {
 
 namespace {
 
-float NonNegative(float v) { return v > 0 ? v : 0; }  // NaN -> 0
+float NonNegative(float v) {
+    return v > 0 ? v : 0;
+}  // NaN -> 0
 
 }  // namespace
 
@@ -82,7 +84,9 @@ void ParticleSystem::Play() {
     emitCarry_ = 0;
 }
 
-void ParticleSystem::Stop() { state_ = State::Stopped; }
+void ParticleSystem::Stop() {
+    state_ = State::Stopped;
+}
 
 void ParticleSystem::Restart() {
     Clear();
@@ -106,17 +110,15 @@ void ParticleSystem::Emit(int count) {
 // Values that data could make nonsensical are clamped, and said once.
 void ParticleSystem::CheckData() {
     if (warned_) return;
-    const std::pair<const char*, float> values[] = {{"duration", duration},
-                                                    {"emissionRate", emissionRate},
-                                                    {"startLifetime", startLifetime},
-                                                    {"startSpeed", startSpeed},
-                                                    {"startSize", startSize},
-                                                    {"shapeRadius", shapeRadius},
-                                                    {"shapeAngle", shapeAngle}};
+    const std::pair<const char*, float> values[] = {
+        {"duration", duration},           {"emissionRate", emissionRate},
+        {"startLifetime", startLifetime}, {"startSpeed", startSpeed},
+        {"startSize", startSize},         {"shapeRadius", shapeRadius},
+        {"shapeAngle", shapeAngle}};
     for (auto& [name, value] : values)
         if (!(value >= 0)) {
-            Log::Warning(gameObject().Path() + ": ParticleSystem." + name + ": expected a value >= 0, got " +
-                         std::to_string(value) + "; using 0");
+            Log::Warning(gameObject().Path() + ": ParticleSystem." + name +
+                         ": expected a value >= 0, got " + std::to_string(value) + "; using 0");
             warned_ = true;
         }
 }
@@ -141,7 +143,9 @@ void ParticleSystem::EmitOne() {
         return Vec3(s * std::cos(phi), s * std::sin(phi), z);
     };
     switch (shape) {
-        case ParticleShape::Point: direction = randomUnit(); break;
+        case ParticleShape::Point:
+            direction = randomUnit();
+            break;
         case ParticleShape::Sphere:
             direction = randomUnit();
             offset = direction * (radius * std::cbrt(NextRandom()));
@@ -164,7 +168,8 @@ void ParticleSystem::EmitOne() {
                 float cosTheta = 1 - NextRandom() * (1 - std::cos(halfAngle));
                 theta = std::acos(std::clamp(cosTheta, -1.f, 1.f));
             }
-            direction = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+            direction = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
+                         std::cos(theta)};
             break;
         }
     }
@@ -244,7 +249,8 @@ void ParticleSystem::Simulate(float seconds) {
 // FxSystem
 
 void FxSystem::Add(ParticleSystem* system) {
-    if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+    if (std::find(systems_.begin(), systems_.end(), system) == systems_.end())
+        systems_.push_back(system);
 }
 
 void FxSystem::Remove(ParticleSystem* system) {
@@ -256,6 +262,8 @@ void FxSystem::OnLateFrame(World&, float deltaSeconds) {
     for (ParticleSystem* s : systems_) s->Simulate(deltaSeconds);
 }
 
-void RegisterFxComponents(TypeRegistry& registry) { registry.Add<ParticleSystem>(); }
+void RegisterFxComponents(TypeRegistry& registry) {
+    registry.Add<ParticleSystem>();
+}
 
 }  // namespace floe

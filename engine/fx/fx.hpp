@@ -41,26 +41,26 @@ struct FieldTraits<ParticleBurst> {
 };
 
 class ParticleSystem : public Component {
-public:
+  public:
     FLOE_COMPONENT(ParticleSystem)
 
     // Scene data. Negative or NaN values are treated as 0 (and logged once) rather than trusted.
     bool looping = true;
-    float duration = 5;          // seconds of one emission cycle
-    bool playOnAwake = true;     // starts playing each time the object becomes active
-    float emissionRate = 10;     // particles per second while emitting
+    float duration = 5;       // seconds of one emission cycle
+    bool playOnAwake = true;  // starts playing each time the object becomes active
+    float emissionRate = 10;  // particles per second while emitting
     std::vector<ParticleBurst> bursts;
-    float startLifetime = 1;     // seconds each particle lives
-    float startSpeed = 5;        // units per second at birth
-    float startSize = 1;         // diameter in units
-    Color startColor;            // colour at birth...
-    Color endColor;              // ...blended linearly to this at death (alpha included)
-    Vec3 gravity{0, 0, 0};       // world acceleration in units/s^2, e.g. [0, -9.81, 0]
+    float startLifetime = 1;  // seconds each particle lives
+    float startSpeed = 5;     // units per second at birth
+    float startSize = 1;      // diameter in units
+    Color startColor;         // colour at birth...
+    Color endColor;           // ...blended linearly to this at death (alpha included)
+    Vec3 gravity{0, 0, 0};    // world acceleration in units/s^2, e.g. [0, -9.81, 0]
     ParticleShape shape = ParticleShape::Cone;
-    float shapeRadius = 0;       // units
-    float shapeAngle = 25;       // cone half-angle in degrees
-    int maxParticles = 1000;     // births beyond this many live particles are dropped
-    int randomSeed = 1;          // each system has its own random stream (game randomness untouched)
+    float shapeRadius = 0;    // units
+    float shapeAngle = 25;    // cone half-angle in degrees
+    int maxParticles = 1000;  // births beyond this many live particles are dropped
+    int randomSeed = 1;       // each system has its own random stream (game randomness untouched)
 
     // Starts emitting from the start of the cycle unless it is emitting already (a finished
     // one-shot starts again). Live particles stay.
@@ -97,7 +97,7 @@ public:
     void OnDisable() override;
     static void Describe(TypeBuilder<ParticleSystem>& t);
 
-private:
+  private:
     enum class State { Stopped, Emitting, Finishing };
     void EmitOne();
     float NextRandom();  // [0, 1)
@@ -119,7 +119,7 @@ private:
 // Simulates every enabled ParticleSystem of the world after the tweens (LateOrder 300), so that
 // emitters are where the frame left them.
 class FxSystem final : public WorldSystem {
-public:
+  public:
     void OnLateFrame(World& world, float deltaSeconds) override;
     int LateOrder() const override { return 300; }
     // Systems being simulated (enabled and active), in the order they were enabled.
@@ -127,7 +127,7 @@ public:
     void Add(ParticleSystem* system);
     void Remove(ParticleSystem* system);
 
-private:
+  private:
     std::vector<ParticleSystem*> systems_;
 };
 

@@ -24,7 +24,9 @@ InputState& State() {
     return state;
 }
 
-bool Finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool Finite(Vec2 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
 
 Touch* Find(std::vector<Touch>& touches, int id) {
     for (Touch& t : touches)
@@ -32,7 +34,9 @@ Touch* Find(std::vector<Touch>& touches, int id) {
     return nullptr;
 }
 
-bool Ending(TouchPhase p) { return p == TouchPhase::Ended || p == TouchPhase::Canceled; }
+bool Ending(TouchPhase p) {
+    return p == TouchPhase::Ended || p == TouchPhase::Canceled;
+}
 
 }  // namespace
 
@@ -48,11 +52,17 @@ Vec2 Input::pointerPosition() {
     return State().lastPointerPosition;
 }
 
-int Input::touchCount() { return static_cast<int>(State().touches.size()); }
+int Input::touchCount() {
+    return static_cast<int>(State().touches.size());
+}
 
-const std::vector<Touch>& Input::touches() { return State().touches; }
+const std::vector<Touch>& Input::touches() {
+    return State().touches;
+}
 
-const Touch* Input::FindTouch(int id) { return Find(State().touches, id); }
+const Touch* Input::FindTouch(int id) {
+    return Find(State().touches, id);
+}
 
 int Input::worldTouchCount() {
     int n = 0;
@@ -78,9 +88,13 @@ void Input::SetScreenSize(Vec2 sizePixels, Vec2 insetTopLeftPixels, Vec2 insetBo
     s.insetBottomRightPixels = clampInset(insetBottomRightPixels);
 }
 
-Vec2 Input::screenSize() { return State().screen.sizePixels; }
+Vec2 Input::screenSize() {
+    return State().screen.sizePixels;
+}
 
-const ScreenInfo& Input::screen() { return State().screen; }
+const ScreenInfo& Input::screen() {
+    return State().screen;
+}
 
 Vec2 Input::safeAreaMin() {
     const ScreenInfo& s = State().screen;
@@ -169,8 +183,12 @@ void Input::Reset() {
     if (st.router) st.router->Reset();
 }
 
-void Input::SetTouchRouter(TouchRouter* router) { State().router = router; }
+void Input::SetTouchRouter(TouchRouter* router) {
+    State().router = router;
+}
 
-TouchRouter* Input::touchRouter() { return State().router; }
+TouchRouter* Input::touchRouter() {
+    return State().router;
+}
 
 }  // namespace floe

@@ -26,12 +26,12 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 // One finger as this frame sees it. Positions in screen pixels, origin top-left, y down.
 struct Touch {
-    int id = 0;                 // stable while the finger is down (the mouse is 0)
+    int id = 0;  // stable while the finger is down (the mouse is 0)
     TouchPhase phase = TouchPhase::Began;
-    Vec2 position{0, 0};        // now
-    Vec2 startPosition{0, 0};   // where it began
-    Vec2 deltaPosition{0, 0};   // moved since the previous frame
-    bool overUi = false;        // began on a UI element (not a world touch)
+    Vec2 position{0, 0};       // now
+    Vec2 startPosition{0, 0};  // where it began
+    Vec2 deltaPosition{0, 0};  // moved since the previous frame
+    bool overUi = false;       // began on a UI element (not a world touch)
     // Down this frame (Began, Moved or Stationary).
     bool held() const {
         return phase == TouchPhase::Began || phase == TouchPhase::Moved ||
@@ -49,7 +49,7 @@ struct ScreenInfo {
 // Decides which touches the UI takes. The UI service installs one (RegisterUiComponents);
 // without one every touch is a world touch.
 class TouchRouter {
-public:
+  public:
     virtual ~TouchRouter() = default;
     // Called by BeginFrame after the touches were updated, with every touch of the frame in
     // order of their start. Sets `overUi` on the Began touches it takes; keeps its own record

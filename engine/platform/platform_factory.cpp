@@ -12,17 +12,22 @@ std::unique_ptr<Platform> CreateWebPlatformImpl();
 #endif
 
 std::unique_ptr<Platform> CreatePlatform(PlatformKind kind) {
-  switch (kind) {
-    case PlatformKind::Headless: return CreateHeadlessPlatformImpl();
+    switch (kind) {
+        case PlatformKind::Headless:
+            return CreateHeadlessPlatformImpl();
 #if defined(FLOE_GL) && !defined(FLOE_WEB)
-    case PlatformKind::Desktop: return CreateDesktopPlatformImpl();
-    case PlatformKind::Offscreen: return CreateOffscreenPlatformImpl();
+        case PlatformKind::Desktop:
+            return CreateDesktopPlatformImpl();
+        case PlatformKind::Offscreen:
+            return CreateOffscreenPlatformImpl();
 #endif
 #if defined(FLOE_WEB)
-    case PlatformKind::Web: return CreateWebPlatformImpl();
+        case PlatformKind::Web:
+            return CreateWebPlatformImpl();
 #endif
-    default: return nullptr;
-  }
+        default:
+            return nullptr;
+    }
 }
 
 }  // namespace floe

@@ -14,155 +14,165 @@ namespace floe {
 namespace {
 
 std::string& LastGlfwError() {
-  static std::string message;
-  return message;
+    static std::string message;
+    return message;
 }
 
 void OnGlfwError(int code, const char* description) {
-  LastGlfwError() = "GLFW error " + std::to_string(code) + ": " + (description ? description : "?");
+    LastGlfwError() =
+        "GLFW error " + std::to_string(code) + ": " + (description ? description : "?");
 }
 
 class DesktopPlatform final : public Platform {
- public:
-  ~DesktopPlatform() override { Shutdown(); }
+  public:
+    ~DesktopPlatform() override { Shutdown(); }
 
-  PlatformKind Kind() const override { return PlatformKind::Desktop; }
+    PlatformKind Kind() const override { return PlatformKind::Desktop; }
 
-  bool Init(const PlatformConfig& config) override {
-    config_ = config;
-    glfwSetErrorCallback(OnGlfwError);
-    if (!glfwInit()) {
-      SetError("desktop: could not start GLFW (" + LastGlfwError() + "); is a display available?");
-      return false;
+    bool Init(const PlatformConfig& config) override {
+        config_ = config;
+        glfwSetErrorCallback(OnGlfwError);
+        if (!glfwInit()) {
+            SetError("desktop: could not start GLFW (" + LastGlfwError() +
+                     "); is a display available?");
+            return false;
+        }
+        glfwInitialised_ = true;
+        // Native context creation first, EGL as the fallback; both give the same pixels on Mesa.
+        for (int creationApi : {GLFW_NATIVE_CONTEXT_API, GLFW_EGL_CONTEXT_API}) {
+            glfwDefaultWindowHints();
+            glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+            glfwWindowHint(GLFW_CONTEXT_CREATION_API, creationApi);
+            glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+            glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+            glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+            glfwWindowHint(GLFW_DEPTH_BITS, 24);
+            glfwWindowHint(GLFW_VISIBLE, config.hiddenWindow ? GLFW_FALSE : GLFW_TRUE);
+            window_ = glfwCreateWindow(config.windowWidth, config.windowHeight,
+                                       config.title.c_str(), nullptr, nullptr);
+            if (window_) break;
+        }
+        if (!window_) {
+            SetError("desktop: could not create an OpenGL ES 3.0 context (" + LastGlfwError() +
+                     ")");
+            Shutdown();
+            return false;
+        }
+        glfwMakeContextCurrent(window_);
+        glfwSwapInterval(config.vsync ? 1 : 0);
+        glfwSetWindowUserPointer(window_, this);
+        glfwSetMouseButtonCallback(window_, OnMouseButton);
+        glfwSetCursorPosCallback(window_, OnCursorPos);
+        glfwSetKeyCallback(window_, OnKey);
+        glfwSetWindowCloseCallback(window_, OnClose);
+        glfwSetWindowIconifyCallback(window_, OnIconify);
+        glfwSetFramebufferSizeCallback(window_, OnFramebufferSize);
+        startSeconds_ = glfwGetTime();
+        return true;
     }
-    glfwInitialised_ = true;
-    // Native context creation first, EGL as the fallback; both give the same pixels on Mesa.
-    for (int creationApi : {GLFW_NATIVE_CONTEXT_API, GLFW_EGL_CONTEXT_API}) {
-      glfwDefaultWindowHints();
-      glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
-      glfwWindowHint(GLFW_CONTEXT_CREATION_API, creationApi);
-      glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-      glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-      glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
-      glfwWindowHint(GLFW_DEPTH_BITS, 24);
-      glfwWindowHint(GLFW_VISIBLE, config.hiddenWindow ? GLFW_FALSE : GLFW_TRUE);
-      window_ = glfwCreateWindow(config.windowWidth, config.windowHeight, config.title.c_str(), nullptr, nullptr);
-      if (window_) break;
+
+    glm::ivec2 FramebufferSizePixels() const override {
+        if (!window_) return {0, 0};
+        int width = 0, height = 0;
+        glfwGetFramebufferSize(window_, &width, &height);
+        return {width, height};
     }
-    if (!window_) {
-      SetError("desktop: could not create an OpenGL ES 3.0 context (" + LastGlfwError() + ")");
-      Shutdown();
-      return false;
+
+    float PixelRatio() const override {
+        if (!window_) return 1.0f;
+        int windowWidth = 0, windowHeight = 0;
+        glfwGetWindowSize(window_, &windowWidth, &windowHeight);
+        return windowWidth > 0
+                   ? static_cast<float>(FramebufferSizePixels().x) / static_cast<float>(windowWidth)
+                   : 1.0f;
     }
-    glfwMakeContextCurrent(window_);
-    glfwSwapInterval(config.vsync ? 1 : 0);
-    glfwSetWindowUserPointer(window_, this);
-    glfwSetMouseButtonCallback(window_, OnMouseButton);
-    glfwSetCursorPosCallback(window_, OnCursorPos);
-    glfwSetKeyCallback(window_, OnKey);
-    glfwSetWindowCloseCallback(window_, OnClose);
-    glfwSetWindowIconifyCallback(window_, OnIconify);
-    glfwSetFramebufferSizeCallback(window_, OnFramebufferSize);
-    startSeconds_ = glfwGetTime();
-    return true;
-  }
 
-  glm::ivec2 FramebufferSizePixels() const override {
-    if (!window_) return {0, 0};
-    int width = 0, height = 0;
-    glfwGetFramebufferSize(window_, &width, &height);
-    return {width, height};
-  }
-
-  float PixelRatio() const override {
-    if (!window_) return 1.0f;
-    int windowWidth = 0, windowHeight = 0;
-    glfwGetWindowSize(window_, &windowWidth, &windowHeight);
-    return windowWidth > 0 ? static_cast<float>(FramebufferSizePixels().x) / static_cast<float>(windowWidth) : 1.0f;
-  }
-
-  bool GlReady() const override { return window_ != nullptr; }
-  void MakeCurrent() override {
-    if (window_) glfwMakeContextCurrent(window_);
-  }
-  double NowSeconds() const override { return window_ ? glfwGetTime() - startSeconds_ : 0.0; }
-
-  void Shutdown() override {
-    if (window_) {
-      glfwDestroyWindow(window_);
-      window_ = nullptr;
+    bool GlReady() const override { return window_ != nullptr; }
+    void MakeCurrent() override {
+        if (window_) glfwMakeContextCurrent(window_);
     }
-    if (glfwInitialised_) {
-      glfwTerminate();
-      glfwInitialised_ = false;
+    double NowSeconds() const override { return window_ ? glfwGetTime() - startSeconds_ : 0.0; }
+
+    void Shutdown() override {
+        if (window_) {
+            glfwDestroyWindow(window_);
+            window_ = nullptr;
+        }
+        if (glfwInitialised_) {
+            glfwTerminate();
+            glfwInitialised_ = false;
+        }
     }
-  }
 
- protected:
-  void PumpEvents() override {
-    if (window_) glfwPollEvents();
-  }
-  void Present() override {
-    if (window_) glfwSwapBuffers(window_);
-  }
-
- private:
-  static DesktopPlatform* From(GLFWwindow* window) {
-    return static_cast<DesktopPlatform*>(glfwGetWindowUserPointer(window));
-  }
-
-  glm::vec2 CursorPixels() const {
-    double x = 0.0, y = 0.0;
-    glfwGetCursorPos(window_, &x, &y);
-    const float ratio = PixelRatio();
-    return {static_cast<float>(x) * ratio, static_cast<float>(y) * ratio};
-  }
-
-  static void OnMouseButton(GLFWwindow* window, int button, int action, int) {
-    auto* self = From(window);
-    if (button != GLFW_MOUSE_BUTTON_LEFT) return;
-    if (action == GLFW_PRESS && !self->mouseDown_) {
-      self->mouseDown_ = true;
-      self->PushPointer(PointerPhase::Down, 0, self->CursorPixels());
-    } else if (action == GLFW_RELEASE && self->mouseDown_) {
-      self->mouseDown_ = false;
-      self->PushPointer(PointerPhase::Up, 0, self->CursorPixels());
+  protected:
+    void PumpEvents() override {
+        if (window_) glfwPollEvents();
     }
-  }
+    void Present() override {
+        if (window_) glfwSwapBuffers(window_);
+    }
 
-  static void OnCursorPos(GLFWwindow* window, double, double) {
-    auto* self = From(window);
-    if (self->mouseDown_) self->PushPointer(PointerPhase::Move, 0, self->CursorPixels());
-  }
+  private:
+    static DesktopPlatform* From(GLFWwindow* window) {
+        return static_cast<DesktopPlatform*>(glfwGetWindowUserPointer(window));
+    }
 
-  static void OnKey(GLFWwindow* window, int key, int, int action, int) {
-    auto* self = From(window);
-    if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS) self->SetPaused(!self->UserPaused());
-  }
+    glm::vec2 CursorPixels() const {
+        double x = 0.0, y = 0.0;
+        glfwGetCursorPos(window_, &x, &y);
+        const float ratio = PixelRatio();
+        return {static_cast<float>(x) * ratio, static_cast<float>(y) * ratio};
+    }
 
-  static void OnClose(GLFWwindow* window) {
-    // The host decides when to close: it flushes its data first, then stops the frame drive.
-    glfwSetWindowShouldClose(window, GLFW_FALSE);
-    From(window)->RequestQuit();
-  }
+    static void OnMouseButton(GLFWwindow* window, int button, int action, int) {
+        auto* self = From(window);
+        if (button != GLFW_MOUSE_BUTTON_LEFT) return;
+        if (action == GLFW_PRESS && !self->mouseDown_) {
+            self->mouseDown_ = true;
+            self->PushPointer(PointerPhase::Down, 0, self->CursorPixels());
+        } else if (action == GLFW_RELEASE && self->mouseDown_) {
+            self->mouseDown_ = false;
+            self->PushPointer(PointerPhase::Up, 0, self->CursorPixels());
+        }
+    }
 
-  static void OnIconify(GLFWwindow* window, int iconified) { From(window)->SetHidden(iconified == GLFW_TRUE); }
+    static void OnCursorPos(GLFWwindow* window, double, double) {
+        auto* self = From(window);
+        if (self->mouseDown_) self->PushPointer(PointerPhase::Move, 0, self->CursorPixels());
+    }
 
-  static void OnFramebufferSize(GLFWwindow* window, int width, int height) {
-    HostEvent event{HostEventKind::Resized};
-    event.sizePixels = {width, height};
-    From(window)->PushEvent(event);
-  }
+    static void OnKey(GLFWwindow* window, int key, int, int action, int) {
+        auto* self = From(window);
+        if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS) self->SetPaused(!self->UserPaused());
+    }
 
-  GLFWwindow* window_ = nullptr;
-  bool glfwInitialised_ = false;
-  bool mouseDown_ = false;
-  double startSeconds_ = 0.0;
+    static void OnClose(GLFWwindow* window) {
+        // The host decides when to close: it flushes its data first, then stops the frame drive.
+        glfwSetWindowShouldClose(window, GLFW_FALSE);
+        From(window)->RequestQuit();
+    }
+
+    static void OnIconify(GLFWwindow* window, int iconified) {
+        From(window)->SetHidden(iconified == GLFW_TRUE);
+    }
+
+    static void OnFramebufferSize(GLFWwindow* window, int width, int height) {
+        HostEvent event{HostEventKind::Resized};
+        event.sizePixels = {width, height};
+        From(window)->PushEvent(event);
+    }
+
+    GLFWwindow* window_ = nullptr;
+    bool glfwInitialised_ = false;
+    bool mouseDown_ = false;
+    double startSeconds_ = 0.0;
 };
 
 }  // namespace
 
-std::unique_ptr<Platform> CreateDesktopPlatformImpl() { return std::make_unique<DesktopPlatform>(); }
+std::unique_ptr<Platform> CreateDesktopPlatformImpl() {
+    return std::make_unique<DesktopPlatform>();
+}
 
 }  // namespace floe
 

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
@@ -11,68 +10,75 @@
 namespace floe {
 
 glm::mat4 ViewMatrix(const CameraView& camera) {
-  const glm::mat4 world = glm::translate(glm::mat4(1.0f), camera.positionWorld) * glm::mat4_cast(glm::normalize(camera.rotation));
-  return glm::inverse(world);
+    const glm::mat4 world = glm::translate(glm::mat4(1.0f), camera.positionWorld) *
+                            glm::mat4_cast(glm::normalize(camera.rotation));
+    return glm::inverse(world);
 }
 
 glm::mat4 ProjectionMatrix(const CameraView& camera, float aspect) {
-  const float nearMeters = std::max(camera.nearMeters, 1e-4f);
-  const float farMeters = std::max(camera.farMeters, nearMeters * 2.0f);
-  const float fov = glm::radians(std::clamp(camera.verticalFovDegrees, 1.0f, 179.0f));
-  // Left-handed view space: +Z is in front of the camera.
-  return glm::perspectiveLH_NO(fov, std::max(aspect, 1e-4f), nearMeters, farMeters);
+    const float nearMeters = std::max(camera.nearMeters, 1e-4f);
+    const float farMeters = std::max(camera.farMeters, nearMeters * 2.0f);
+    const float fov = glm::radians(std::clamp(camera.verticalFovDegrees, 1.0f, 179.0f));
+    // Left-handed view space: +Z is in front of the camera.
+    return glm::perspectiveLH_NO(fov, std::max(aspect, 1e-4f), nearMeters, farMeters);
 }
 
-std::optional<glm::vec2> WorldToScreenPixels(const CameraView& camera, glm::ivec2 viewportPixels, glm::vec3 world) {
-  const float aspect = viewportPixels.y > 0 ? static_cast<float>(viewportPixels.x) / static_cast<float>(viewportPixels.y) : 1.0f;
-  const glm::vec4 clip = ProjectionMatrix(camera, aspect) * ViewMatrix(camera) * glm::vec4(world, 1.0f);
-  if (clip.w <= 1e-6f) return std::nullopt;
-  const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-  return glm::vec2((ndc.x * 0.5f + 0.5f) * static_cast<float>(viewportPixels.x),
-                   (0.5f - ndc.y * 0.5f) * static_cast<float>(viewportPixels.y));
+std::optional<glm::vec2> WorldToScreenPixels(const CameraView& camera, glm::ivec2 viewportPixels,
+                                             glm::vec3 world) {
+    const float aspect = viewportPixels.y > 0 ? static_cast<float>(viewportPixels.x) /
+                                                    static_cast<float>(viewportPixels.y)
+                                              : 1.0f;
+    const glm::vec4 clip =
+        ProjectionMatrix(camera, aspect) * ViewMatrix(camera) * glm::vec4(world, 1.0f);
+    if (clip.w <= 1e-6f) return std::nullopt;
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return glm::vec2((ndc.x * 0.5f + 0.5f) * static_cast<float>(viewportPixels.x),
+                     (0.5f - ndc.y * 0.5f) * static_cast<float>(viewportPixels.y));
 }
 
 Frustum FrustumFromMatrix(const glm::mat4& m) {
-  // Rows of the matrix combine into the six clip planes (-w <= x, y, z <= w).
-  const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]);
-  const glm::vec4 row1(m[0][1], m[1][1], m[2][1], m[3][1]);
-  const glm::vec4 row2(m[0][2], m[1][2], m[2][2], m[3][2]);
-  const glm::vec4 row3(m[0][3], m[1][3], m[2][3], m[3][3]);
-  Frustum frustum{{row3 + row0, row3 - row0, row3 + row1, row3 - row1, row3 + row2, row3 - row2}};
-  for (glm::vec4& plane : frustum.planes) {
-    const float length = glm::length(glm::vec3(plane));
-    if (length > 0.0f) plane /= length;
-  }
-  return frustum;
+    // Rows of the matrix combine into the six clip planes (-w <= x, y, z <= w).
+    const glm::vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]);
+    const glm::vec4 row1(m[0][1], m[1][1], m[2][1], m[3][1]);
+    const glm::vec4 row2(m[0][2], m[1][2], m[2][2], m[3][2]);
+    const glm::vec4 row3(m[0][3], m[1][3], m[2][3], m[3][3]);
+    Frustum frustum{{row3 + row0, row3 - row0, row3 + row1, row3 - row1, row3 + row2, row3 - row2}};
+    for (glm::vec4& plane : frustum.planes) {
+        const float length = glm::length(glm::vec3(plane));
+        if (length > 0.0f) plane /= length;
+    }
+    return frustum;
 }
 
 bool Frustum::IntersectsSphere(glm::vec3 centre, float radius) const {
-  for (const glm::vec4& plane : planes)
-    if (glm::dot(glm::vec3(plane), centre) + plane.w < -radius) return false;
-  return true;
+    for (const glm::vec4& plane : planes)
+        if (glm::dot(glm::vec3(plane), centre) + plane.w < -radius) return false;
+    return true;
 }
 
 bool Frustum::IntersectsBox(glm::vec3 boundsMin, glm::vec3 boundsMax) const {
-  for (const glm::vec4& plane : planes) {
-    // The corner farthest along the plane normal; if even it is outside, the box is.
-    const glm::vec3 positive(plane.x >= 0.0f ? boundsMax.x : boundsMin.x, plane.y >= 0.0f ? boundsMax.y : boundsMin.y,
-                             plane.z >= 0.0f ? boundsMax.z : boundsMin.z);
-    if (glm::dot(glm::vec3(plane), positive) + plane.w < 0.0f) return false;
-  }
-  return true;
+    for (const glm::vec4& plane : planes) {
+        // The corner farthest along the plane normal; if even it is outside, the box is.
+        const glm::vec3 positive(plane.x >= 0.0f ? boundsMax.x : boundsMin.x,
+                                 plane.y >= 0.0f ? boundsMax.y : boundsMin.y,
+                                 plane.z >= 0.0f ? boundsMax.z : boundsMin.z);
+        if (glm::dot(glm::vec3(plane), positive) + plane.w < 0.0f) return false;
+    }
+    return true;
 }
 
-void TransformBounds(const glm::mat4& model, glm::vec3 boundsMin, glm::vec3 boundsMax, glm::vec3& outMin, glm::vec3& outMax) {
-  // Each output axis is the translation plus the extreme of every column's contribution.
-  outMin = outMax = glm::vec3(model[3]);
-  for (int column = 0; column < 3; ++column) {
-    for (int row = 0; row < 3; ++row) {
-      const float a = model[column][row] * boundsMin[column];
-      const float b = model[column][row] * boundsMax[column];
-      outMin[row] += std::min(a, b);
-      outMax[row] += std::max(a, b);
+void TransformBounds(const glm::mat4& model, glm::vec3 boundsMin, glm::vec3 boundsMax,
+                     glm::vec3& outMin, glm::vec3& outMax) {
+    // Each output axis is the translation plus the extreme of every column's contribution.
+    outMin = outMax = glm::vec3(model[3]);
+    for (int column = 0; column < 3; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            const float a = model[column][row] * boundsMin[column];
+            const float b = model[column][row] * boundsMax[column];
+            outMin[row] += std::min(a, b);
+            outMax[row] += std::max(a, b);
+        }
     }
-  }
 }
 
 }  // namespace floe

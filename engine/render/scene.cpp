@@ -11,217 +11,234 @@ namespace floe {
 
 namespace {
 
-glm::vec4 ToVec4(const Color& c) { return {c.r, c.g, c.b, c.a}; }
-glm::vec3 ToVec3(const Color& c) { return {c.r, c.g, c.b}; }
+glm::vec4 ToVec4(const Color& c) {
+    return {c.r, c.g, c.b, c.a};
+}
+glm::vec3 ToVec3(const Color& c) {
+    return {c.r, c.g, c.b};
+}
 
 }  // namespace
 
 void MeshRenderer::SetMesh(std::shared_ptr<const Mesh> mesh) {
-  mesh_ = std::move(mesh);
-  if (!meshId_) meshId_ = NewMeshId();
-  ++meshVersion_;
+    mesh_ = std::move(mesh);
+    if (!meshId_) meshId_ = NewMeshId();
+    ++meshVersion_;
 }
 
 void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
-  t.Field("primitive", &MeshRenderer::primitive)
-      .Field("size", &MeshRenderer::size)
-      .Field("cornerRadius", &MeshRenderer::cornerRadius)
-      .Field("segments", &MeshRenderer::segments)
-      .Field("color", &MeshRenderer::color)
-      .Field("transparent", &MeshRenderer::transparent)
-      .Field("castShadows", &MeshRenderer::castShadows)
-      .Field("receiveShadows", &MeshRenderer::receiveShadows)
-      .Field("unlit", &MeshRenderer::unlit);
+    t.Field("primitive", &MeshRenderer::primitive)
+        .Field("size", &MeshRenderer::size)
+        .Field("cornerRadius", &MeshRenderer::cornerRadius)
+        .Field("segments", &MeshRenderer::segments)
+        .Field("color", &MeshRenderer::color)
+        .Field("transparent", &MeshRenderer::transparent)
+        .Field("castShadows", &MeshRenderer::castShadows)
+        .Field("receiveShadows", &MeshRenderer::receiveShadows)
+        .Field("unlit", &MeshRenderer::unlit);
 }
 
 void SpriteRenderer::Describe(TypeBuilder<SpriteRenderer>& t) {
-  t.Field("sprite", &SpriteRenderer::sprite)
-      .Field("color", &SpriteRenderer::color)
-      .Field("size", &SpriteRenderer::size)
-      .Field("billboard", &SpriteRenderer::billboard);
+    t.Field("sprite", &SpriteRenderer::sprite)
+        .Field("color", &SpriteRenderer::color)
+        .Field("size", &SpriteRenderer::size)
+        .Field("billboard", &SpriteRenderer::billboard);
 }
 
 void DirectionalLight::Describe(TypeBuilder<DirectionalLight>& t) {
-  t.Field("color", &DirectionalLight::color)
-      .Field("intensity", &DirectionalLight::intensity)
-      .Field("skyAmbient", &DirectionalLight::skyAmbient)
-      .Field("groundAmbient", &DirectionalLight::groundAmbient)
-      .Field("shadows", &DirectionalLight::shadows)
-      .Field("shadowDistance", &DirectionalLight::shadowDistance);
+    t.Field("color", &DirectionalLight::color)
+        .Field("intensity", &DirectionalLight::intensity)
+        .Field("skyAmbient", &DirectionalLight::skyAmbient)
+        .Field("groundAmbient", &DirectionalLight::groundAmbient)
+        .Field("shadows", &DirectionalLight::shadows)
+        .Field("shadowDistance", &DirectionalLight::shadowDistance);
 }
 
 void WaterSurface::Describe(TypeBuilder<WaterSurface>& t) {
-  t.Field("size", &WaterSurface::size)
-      .Field("deepColor", &WaterSurface::deepColor)
-      .Field("shallowColor", &WaterSurface::shallowColor)
-      .Field("waveAmplitude", &WaterSurface::waveAmplitude)
-      .Field("waveLength", &WaterSurface::waveLength)
-      .Field("waveSpeed", &WaterSurface::waveSpeed);
+    t.Field("size", &WaterSurface::size)
+        .Field("deepColor", &WaterSurface::deepColor)
+        .Field("shallowColor", &WaterSurface::shallowColor)
+        .Field("waveAmplitude", &WaterSurface::waveAmplitude)
+        .Field("waveLength", &WaterSurface::waveLength)
+        .Field("waveSpeed", &WaterSurface::waveSpeed);
 }
 
 void RegisterRenderComponents(TypeRegistry& registry) {
-  registry.Add<MeshRenderer>();
-  registry.Add<SpriteRenderer>();
-  registry.Add<DirectionalLight>();
-  registry.Add<WaterSurface>();
+    registry.Add<MeshRenderer>();
+    registry.Add<SpriteRenderer>();
+    registry.Add<DirectionalLight>();
+    registry.Add<WaterSurface>();
 }
 
 struct SceneDrawBuilder::Impl {
-  struct Primitive {
-    PrimitiveParams params;
-    MeshId id;
-    Mesh mesh;
-  };
-  std::vector<std::unique_ptr<Primitive>> primitives;
-  std::vector<std::string> warnedSprites;
-  struct VolumeCache {
-    Ref<VoxelVolume> volume;
-    std::unique_ptr<VoxelMeshCache> cache;
-  };
-  std::vector<VolumeCache> volumes;
+    struct Primitive {
+        PrimitiveParams params;
+        MeshId id;
+        Mesh mesh;
+    };
+    std::vector<std::unique_ptr<Primitive>> primitives;
+    std::vector<std::string> warnedSprites;
+    struct VolumeCache {
+        Ref<VoxelVolume> volume;
+        std::unique_ptr<VoxelMeshCache> cache;
+    };
+    std::vector<VolumeCache> volumes;
 
-  void AddVolume(VoxelVolume& volume, DrawList& list) {
-    auto it = std::find_if(volumes.begin(), volumes.end(), [&](const VolumeCache& v) { return v.volume.Get() == &volume; });
-    if (it == volumes.end()) {
-      volumes.push_back({Ref<VoxelVolume>(&volume), std::make_unique<VoxelMeshCache>()});
-      it = volumes.end() - 1;
+    void AddVolume(VoxelVolume& volume, DrawList& list) {
+        auto it = std::find_if(volumes.begin(), volumes.end(),
+                               [&](const VolumeCache& v) { return v.volume.Get() == &volume; });
+        if (it == volumes.end()) {
+            volumes.push_back({Ref<VoxelVolume>(&volume), std::make_unique<VoxelMeshCache>()});
+            it = volumes.end() - 1;
+        }
+        volume.Pieces();  // brings the meshes up to date
+        const Color c = volume.color.ToColor();
+        it->cache->Append(volume.grid(), volume.GridToWorld(), {c.r, c.g, c.b, c.a},
+                          MeshDefaultFlags, list);
     }
-    volume.Pieces();  // brings the meshes up to date
-    const Color c = volume.color.ToColor();
-    it->cache->Append(volume.grid(), volume.GridToWorld(), {c.r, c.g, c.b, c.a}, MeshDefaultFlags, list);
-  }
 
-  const Primitive& PrimitiveFor(const MeshRenderer& renderer) {
-    PrimitiveParams params;
-    params.kind = renderer.primitive;
-    params.size = glm::abs(renderer.size);
-    params.radiusMeters = renderer.primitive == PrimitiveKind::RoundedBox ? std::max(renderer.cornerRadius, 0.0f) : 0.0f;
-    params.segments = std::clamp(renderer.segments, 3, 128);
-    for (const auto& primitive : primitives)
-      if (primitive->params == params) return *primitive;
-    primitives.push_back(std::make_unique<Primitive>(Primitive{params, NewMeshId(), MakePrimitive(params)}));
-    return *primitives.back();
-  }
-
-  SpriteShape ShapeOf(const Sprite& sprite) {
-    if (sprite.name.empty()) return SpriteShape::Solid;
-    if (auto shape = ParseSpriteShape(sprite.name)) return *shape;
-    if (std::find(warnedSprites.begin(), warnedSprites.end(), sprite.name) == warnedSprites.end()) {
-      warnedSprites.push_back(sprite.name);
-      Log::Warning("render: unknown sprite \"" + sprite.name + "\"; drawn as a solid rectangle");
+    const Primitive& PrimitiveFor(const MeshRenderer& renderer) {
+        PrimitiveParams params;
+        params.kind = renderer.primitive;
+        params.size = glm::abs(renderer.size);
+        params.radiusMeters = renderer.primitive == PrimitiveKind::RoundedBox
+                                  ? std::max(renderer.cornerRadius, 0.0f)
+                                  : 0.0f;
+        params.segments = std::clamp(renderer.segments, 3, 128);
+        for (const auto& primitive : primitives)
+            if (primitive->params == params) return *primitive;
+        primitives.push_back(
+            std::make_unique<Primitive>(Primitive{params, NewMeshId(), MakePrimitive(params)}));
+        return *primitives.back();
     }
-    return SpriteShape::Solid;
-  }
+
+    SpriteShape ShapeOf(const Sprite& sprite) {
+        if (sprite.name.empty()) return SpriteShape::Solid;
+        if (auto shape = ParseSpriteShape(sprite.name)) return *shape;
+        if (std::find(warnedSprites.begin(), warnedSprites.end(), sprite.name) ==
+            warnedSprites.end()) {
+            warnedSprites.push_back(sprite.name);
+            Log::Warning("render: unknown sprite \"" + sprite.name +
+                         "\"; drawn as a solid rectangle");
+        }
+        return SpriteShape::Solid;
+    }
 };
 
 SceneDrawBuilder::SceneDrawBuilder() : impl_(std::make_unique<Impl>()) {
-  camera_.positionWorld = {0.0f, 10.0f, -10.0f};
-  camera_.rotation = glm::angleAxis(glm::radians(45.0f), glm::vec3(1, 0, 0));
+    camera_.positionWorld = {0.0f, 10.0f, -10.0f};
+    camera_.rotation = glm::angleAxis(glm::radians(45.0f), glm::vec3(1, 0, 0));
 }
 
 SceneDrawBuilder::~SceneDrawBuilder() = default;
 
-size_t SceneDrawBuilder::PrimitiveMeshCount() const { return impl_->primitives.size(); }
+size_t SceneDrawBuilder::PrimitiveMeshCount() const {
+    return impl_->primitives.size();
+}
 
 void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPixels) {
-  list.Clear();
-  list.viewportPixels = viewportPixels;
-  list.clearColour = skyColour;
-  list.fogStartMeters = fogStartMeters;
-  list.fogEndMeters = fogEndMeters;
-  list.timeSeconds = static_cast<float>(world.time());
-  list.camera = camera_;
-  list.light = DrawLight{};
-  list.light.castShadows = false;
-  bool haveLight = false;
-  // Caches of destroyed volumes go; their meshes leave the GPU once unused.
-  auto& volumes = impl_->volumes;
-  volumes.erase(std::remove_if(volumes.begin(), volumes.end(), [](const auto& v) { return !v.volume; }), volumes.end());
+    list.Clear();
+    list.viewportPixels = viewportPixels;
+    list.clearColour = skyColour;
+    list.fogStartMeters = fogStartMeters;
+    list.fogEndMeters = fogEndMeters;
+    list.timeSeconds = static_cast<float>(world.time());
+    list.camera = camera_;
+    list.light = DrawLight{};
+    list.light.castShadows = false;
+    bool haveLight = false;
+    // Caches of destroyed volumes go; their meshes leave the GPU once unused.
+    auto& volumes = impl_->volumes;
+    volumes.erase(
+        std::remove_if(volumes.begin(), volumes.end(), [](const auto& v) { return !v.volume; }),
+        volumes.end());
 
-  // One walk over the active objects; inactive subtrees are skipped whole.
-  std::vector<GameObject*> stack;
-  world.ForEachRoot([&](GameObject* root) { stack.push_back(root); });
-  std::reverse(stack.begin(), stack.end());
-  while (!stack.empty()) {
-    GameObject* object = stack.back();
-    stack.pop_back();
-    if (!object->activeInHierarchy()) continue;
-    const auto& children = object->transform().children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&(*it)->gameObject());
+    // One walk over the active objects; inactive subtrees are skipped whole.
+    std::vector<GameObject*> stack;
+    world.ForEachRoot([&](GameObject* root) { stack.push_back(root); });
+    std::reverse(stack.begin(), stack.end());
+    while (!stack.empty()) {
+        GameObject* object = stack.back();
+        stack.pop_back();
+        if (!object->activeInHierarchy()) continue;
+        const auto& children = object->transform().children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(&(*it)->gameObject());
 
-    for (const auto& component : object->components()) {
-      Component* c = component.get();
-      if (!c->enabled() || !c->IsAlive()) continue;
-      if (auto* renderer = dynamic_cast<MeshRenderer*>(c)) {
-        MeshInstance instance;
-        if (renderer->mesh()) {
-          instance.meshId = renderer->meshId();
-          instance.meshVersion = renderer->meshVersion();
-          instance.mesh = renderer->mesh().get();
-        } else {
-          const Impl::Primitive& primitive = impl_->PrimitiveFor(*renderer);
-          instance.meshId = primitive.id;
-          instance.meshVersion = 1;
-          instance.mesh = &primitive.mesh;
-        }
-        instance.model = object->transform().localToWorldMatrix();
-        instance.colour = ToVec4(renderer->color);
-        instance.flags = (renderer->castShadows ? MeshCastShadow : 0u) | (renderer->receiveShadows ? MeshReceiveShadow : 0u) |
-                         (renderer->transparent ? MeshTransparent : 0u) | (renderer->unlit ? MeshUnlit : 0u);
-        list.meshes.push_back(instance);
-      } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(c)) {
-        const Transform& transform = object->transform();
-        const glm::vec3 scale = transform.lossyScale();
-        WorldSprite out;
-        out.positionWorld = transform.position();
-        out.sizeMeters = sprite->size * glm::vec2(std::abs(scale.x), std::abs(scale.y));
-        out.colour = ToVec4(sprite->color);
-        out.shape = impl_->ShapeOf(sprite->sprite);
-        out.billboard = sprite->billboard;
-        out.rotation = transform.rotation();
-        list.worldSprites.push_back(out);
-      } else if (auto* light = dynamic_cast<DirectionalLight*>(c)) {
-        if (haveLight) continue;
-        haveLight = true;
-        list.light.directionWorld = object->transform().forward();
-        list.light.colour = ToVec3(light->color);
-        list.light.intensity = std::max(light->intensity, 0.0f);
-        list.light.skyAmbient = ToVec3(light->skyAmbient);
-        list.light.groundAmbient = ToVec3(light->groundAmbient);
-        list.light.castShadows = light->shadows;
-        list.light.shadowHalfExtentMeters = std::max(light->shadowDistance, 1.0f);
-      } else if (auto* water = dynamic_cast<WaterSurface*>(c)) {
-        if (list.water) continue;
-        const glm::vec3 position = object->transform().position();
-        WaterPlane plane;
-        plane.heightMeters = position.y;
-        plane.centreWorld = {position.x, position.z};
-        plane.sizeMeters = std::max(water->size, 0.0f);
-        plane.deepColour = ToVec4(water->deepColor);
-        plane.shallowColour = ToVec4(water->shallowColor);
-        plane.waveAmplitudeMeters = water->waveAmplitude;
-        plane.waveLengthMeters = std::max(water->waveLength, 0.01f);
-        plane.waveSpeed = water->waveSpeed;
-        list.water = plane;
-      }
-      else if (auto* volume = dynamic_cast<VoxelVolume*>(c)) {
-        impl_->AddVolume(*volume, list);
-      }
+        for (const auto& component : object->components()) {
+            Component* c = component.get();
+            if (!c->enabled() || !c->IsAlive()) continue;
+            if (auto* renderer = dynamic_cast<MeshRenderer*>(c)) {
+                MeshInstance instance;
+                if (renderer->mesh()) {
+                    instance.meshId = renderer->meshId();
+                    instance.meshVersion = renderer->meshVersion();
+                    instance.mesh = renderer->mesh().get();
+                } else {
+                    const Impl::Primitive& primitive = impl_->PrimitiveFor(*renderer);
+                    instance.meshId = primitive.id;
+                    instance.meshVersion = 1;
+                    instance.mesh = &primitive.mesh;
+                }
+                instance.model = object->transform().localToWorldMatrix();
+                instance.colour = ToVec4(renderer->color);
+                instance.flags = (renderer->castShadows ? MeshCastShadow : 0u) |
+                                 (renderer->receiveShadows ? MeshReceiveShadow : 0u) |
+                                 (renderer->transparent ? MeshTransparent : 0u) |
+                                 (renderer->unlit ? MeshUnlit : 0u);
+                list.meshes.push_back(instance);
+            } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(c)) {
+                const Transform& transform = object->transform();
+                const glm::vec3 scale = transform.lossyScale();
+                WorldSprite out;
+                out.positionWorld = transform.position();
+                out.sizeMeters = sprite->size * glm::vec2(std::abs(scale.x), std::abs(scale.y));
+                out.colour = ToVec4(sprite->color);
+                out.shape = impl_->ShapeOf(sprite->sprite);
+                out.billboard = sprite->billboard;
+                out.rotation = transform.rotation();
+                list.worldSprites.push_back(out);
+            } else if (auto* light = dynamic_cast<DirectionalLight*>(c)) {
+                if (haveLight) continue;
+                haveLight = true;
+                list.light.directionWorld = object->transform().forward();
+                list.light.colour = ToVec3(light->color);
+                list.light.intensity = std::max(light->intensity, 0.0f);
+                list.light.skyAmbient = ToVec3(light->skyAmbient);
+                list.light.groundAmbient = ToVec3(light->groundAmbient);
+                list.light.castShadows = light->shadows;
+                list.light.shadowHalfExtentMeters = std::max(light->shadowDistance, 1.0f);
+            } else if (auto* water = dynamic_cast<WaterSurface*>(c)) {
+                if (list.water) continue;
+                const glm::vec3 position = object->transform().position();
+                WaterPlane plane;
+                plane.heightMeters = position.y;
+                plane.centreWorld = {position.x, position.z};
+                plane.sizeMeters = std::max(water->size, 0.0f);
+                plane.deepColour = ToVec4(water->deepColor);
+                plane.shallowColour = ToVec4(water->shallowColor);
+                plane.waveAmplitudeMeters = water->waveAmplitude;
+                plane.waveLengthMeters = std::max(water->waveLength, 0.01f);
+                plane.waveSpeed = water->waveSpeed;
+                list.water = plane;
+            } else if (auto* volume = dynamic_cast<VoxelVolume*>(c)) {
+                impl_->AddVolume(*volume, list);
+            }
 #if defined(FLOE_RENDER_WITH_FX)
-      else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {
-        const size_t count = particles->particleCount();
-        for (size_t i = 0; i < count; ++i) {
-          ParticleInstance particle;
-          particle.positionWorld = particles->positions()[i];
-          particle.sizeMeters = particles->sizes()[i];
-          particle.colour = ToVec4(particles->colors()[i]);
-          list.particles.push_back(particle);
-        }
-      }
+            else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {
+                const size_t count = particles->particleCount();
+                for (size_t i = 0; i < count; ++i) {
+                    ParticleInstance particle;
+                    particle.positionWorld = particles->positions()[i];
+                    particle.sizeMeters = particles->sizes()[i];
+                    particle.colour = ToVec4(particles->colors()[i]);
+                    list.particles.push_back(particle);
+                }
+            }
 #endif
+        }
     }
-  }
-  for (const Extension& extension : extensions_) extension(world, list);
+    for (const Extension& extension : extensions_) extension(world, list);
 }
 
 }  // namespace floe

@@ -138,11 +138,14 @@ void RoutineScheduler::RunFrameWaits(double nowSeconds, uint64_t frame) {
             case RoutineWait::Kind::Seconds:
                 ready = frame > w.suspendedInFrame && nowSeconds + 1e-6 >= w.untilTimeSeconds;
                 break;
-            case RoutineWait::Kind::NextFrame: ready = frame > w.suspendedInFrame; break;
+            case RoutineWait::Kind::NextFrame:
+                ready = frame > w.suspendedInFrame;
+                break;
             case RoutineWait::Kind::Until:
                 ready = frame > w.suspendedInFrame && (!w.condition || w.condition());
                 break;
-            default: break;
+            default:
+                break;
         }
         if (ready) Resume(*e);
     }
@@ -167,8 +170,8 @@ void RoutineScheduler::RunEndOfFrame(double nowSeconds, uint64_t frame) {
     if (depth_ == 0) Collect();
 }
 
-void ScheduledCalls::Schedule(double dueSeconds, const void* owner,
-                              std::shared_ptr<bool> ownerLife, std::function<void()> call) {
+void ScheduledCalls::Schedule(double dueSeconds, const void* owner, std::shared_ptr<bool> ownerLife,
+                              std::function<void()> call) {
     calls_.push_back({dueSeconds, nextOrder_++, owner, std::move(ownerLife), std::move(call)});
 }
 

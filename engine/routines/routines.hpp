@@ -23,7 +23,7 @@ class RoutineScheduler;
 struct RoutineWait {
     enum class Kind { None, Seconds, EndOfFrame, NextFrame, Until };
     Kind kind = Kind::None;
-    double untilTimeSeconds = 0;     // Seconds: resume once the clock reaches this
+    double untilTimeSeconds = 0;      // Seconds: resume once the clock reaches this
     std::function<bool()> condition;  // Until: resume once this returns true
     uint64_t suspendedInFrame = 0;
     uint64_t suspendedInEndOfFramePass = 0;
@@ -31,7 +31,7 @@ struct RoutineWait {
 
 // The coroutine type of a routine. Move-only; owns its frame until handed to a scheduler.
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineWait wait;
         RoutineScheduler* scheduler = nullptr;
@@ -59,7 +59,7 @@ public:
         return h;
     }
 
-private:
+  private:
     Handle handle_{};
 };
 
@@ -100,7 +100,7 @@ struct WaitUntil {
 // Runs routines for their owners. An owner is identified by an address and a life token
 // (a shared bool that turns false when the owner is destroyed); a dead owner's routines end.
 class RoutineScheduler {
-public:
+  public:
     RoutineScheduler() = default;
     RoutineScheduler(const RoutineScheduler&) = delete;
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
@@ -122,7 +122,7 @@ public:
     uint64_t Frame() const { return frame_; }
     uint64_t EndOfFramePass() const { return endOfFramePass_; }
 
-private:
+  private:
     struct Entry {
         uint64_t id = 0;
         Routine::Handle handle{};
@@ -144,7 +144,7 @@ private:
 
 // Calls scheduled for a later point of game time; run after the routines of a frame.
 class ScheduledCalls {
-public:
+  public:
     void Schedule(double dueSeconds, const void* owner, std::shared_ptr<bool> ownerLife,
                   std::function<void()> call);
     void CancelAllOf(const void* owner);
@@ -153,7 +153,7 @@ public:
     void RunDue(double nowSeconds);
     size_t PendingCount() const { return calls_.size(); }
 
-private:
+  private:
     struct Call {
         double due;
         uint64_t order;

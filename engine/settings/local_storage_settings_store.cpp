@@ -1,20 +1,20 @@
 #ifdef __EMSCRIPTEN__
 
-#include "engine/settings/settings.hpp"
-
 #include <emscripten/emscripten.h>
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-
 #include <nlohmann/json.hpp>
+
+#include "engine/settings/settings.hpp"
 
 namespace {
 
 constexpr const char* kPrefix = "floe:";
 
 // Every call catches: localStorage throws when disabled (privacy settings) or full (quota).
+// clang-format off
 EM_JS(int, floe_ls_usable, (), {
   try {
     localStorage.setItem('floe.probe', '1');
@@ -24,7 +24,9 @@ EM_JS(int, floe_ls_usable, (), {
     return 0;
   }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, floe_ls_set, (const char* name, const char* value), {
   try {
     localStorage.setItem(UTF8ToString(name), UTF8ToString(value));
@@ -33,7 +35,9 @@ EM_JS(int, floe_ls_set, (const char* name, const char* value), {
     return 0;
   }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, floe_ls_remove, (const char* name), {
   try {
     localStorage.removeItem(UTF8ToString(name));
@@ -42,8 +46,10 @@ EM_JS(int, floe_ls_remove, (const char* name), {
     return 0;
   }
 });
+// clang-format on
 
 // Removes only the items under the prefix; other pages of the origin keep theirs.
+// clang-format off
 EM_JS(int, floe_ls_remove_prefixed, (const char* prefix), {
   try {
     var p = UTF8ToString(prefix);
@@ -58,8 +64,10 @@ EM_JS(int, floe_ls_remove_prefixed, (const char* prefix), {
     return 0;
   }
 });
+// clang-format on
 
 // A malloc'ed JSON list of [key without prefix, value] pairs, or null when storage is unusable.
+// clang-format off
 EM_JS(char*, floe_ls_read_prefixed, (const char* prefix), {
   var items = [];
   try {
@@ -77,53 +85,61 @@ EM_JS(char*, floe_ls_read_prefixed, (const char* prefix), {
   stringToUTF8(text, ptr, size);
   return ptr;
 });
+// clang-format on
 
 // localStorage holds UTF-16 strings and our bridge stops at NUL, so only valid UTF-8 without NUL
 // comes back byte for byte.
 bool StorableText(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead == 0) return false;
-    const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) return false;
-    for (int k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead == 0) return false;
+        const int extra = lead < 0x80           ? 0
+                          : (lead >> 5) == 0x6  ? 1
+                          : (lead >> 4) == 0xE  ? 2
+                          : (lead >> 3) == 0x1E ? 3
+                                                : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) return false;
+        for (int k = 1; k <= extra; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += static_cast<std::size_t>(extra) + 1;
     }
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return true;
+    return true;
 }
 
 std::string Encode(const floe::SettingValue& value) {
-  if (const auto* i = std::get_if<std::int32_t>(&value)) return "i:" + std::to_string(*i);
-  if (const auto* f = std::get_if<float>(&value)) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "f:%.9g", static_cast<double>(*f));  // 9 digits: exact
-    return buffer;
-  }
-  return "t:" + std::get<std::string>(value);
+    if (const auto* i = std::get_if<std::int32_t>(&value)) return "i:" + std::to_string(*i);
+    if (const auto* f = std::get_if<float>(&value)) {
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "f:%.9g", static_cast<double>(*f));  // 9 digits: exact
+        return buffer;
+    }
+    return "t:" + std::get<std::string>(value);
 }
 
 std::optional<floe::SettingValue> Decode(const std::string& stored) {
-  if (stored.size() < 2 || stored[1] != ':') return std::nullopt;
-  const std::string body = stored.substr(2);
-  switch (stored[0]) {
-    case 'i': {
-      std::int32_t value = 0;
-      auto [ptr, error] = std::from_chars(body.data(), body.data() + body.size(), value);
-      if (error != std::errc() || ptr != body.data() + body.size() || body.empty()) return std::nullopt;
-      return floe::SettingValue(value);
+    if (stored.size() < 2 || stored[1] != ':') return std::nullopt;
+    const std::string body = stored.substr(2);
+    switch (stored[0]) {
+        case 'i': {
+            std::int32_t value = 0;
+            auto [ptr, error] = std::from_chars(body.data(), body.data() + body.size(), value);
+            if (error != std::errc() || ptr != body.data() + body.size() || body.empty())
+                return std::nullopt;
+            return floe::SettingValue(value);
+        }
+        case 'f': {
+            char* end = nullptr;
+            const float value = std::strtof(body.c_str(), &end);
+            if (body.empty() || end != body.c_str() + body.size()) return std::nullopt;
+            return floe::SettingValue(value);
+        }
+        case 't':
+            return floe::SettingValue(body);
+        default:
+            return std::nullopt;
     }
-    case 'f': {
-      char* end = nullptr;
-      const float value = std::strtof(body.c_str(), &end);
-      if (body.empty() || end != body.c_str() + body.size()) return std::nullopt;
-      return floe::SettingValue(value);
-    }
-    case 't': return floe::SettingValue(body);
-    default: return std::nullopt;
-  }
 }
 
 }  // namespace
@@ -131,80 +147,84 @@ std::optional<floe::SettingValue> Decode(const std::string& stored) {
 namespace floe {
 
 LocalStorageSettingsStore::LocalStorageSettingsStore(SettingsLog log) : log_(std::move(log)) {
-  available_ = floe_ls_usable() != 0;
-  char* raw = available_ ? floe_ls_read_prefixed(kPrefix) : nullptr;
-  if (raw == nullptr) {
-    available_ = false;
-    Report("settings: localStorage is unavailable; settings are kept in memory for this run");
-    return;
-  }
-  const nlohmann::json items = nlohmann::json::parse(raw, nullptr, false);
-  std::free(raw);
-  if (!items.is_array()) return;
-  for (const nlohmann::json& item : items) {
-    if (!item.is_array() || item.size() != 2 || !item[0].is_string() || !item[1].is_string()) continue;
-    const std::string key = item[0].get<std::string>();
-    std::optional<SettingValue> value = Decode(item[1].get<std::string>());
-    if (!value) {
-      Report("settings: ignoring the localStorage item '" + std::string(kPrefix) + key +
-             "': expected i:<int>, f:<float> or t:<text>");
-      continue;
+    available_ = floe_ls_usable() != 0;
+    char* raw = available_ ? floe_ls_read_prefixed(kPrefix) : nullptr;
+    if (raw == nullptr) {
+        available_ = false;
+        Report("settings: localStorage is unavailable; settings are kept in memory for this run");
+        return;
     }
-    values_.insert_or_assign(key, std::move(*value));
-  }
+    const nlohmann::json items = nlohmann::json::parse(raw, nullptr, false);
+    std::free(raw);
+    if (!items.is_array()) return;
+    for (const nlohmann::json& item : items) {
+        if (!item.is_array() || item.size() != 2 || !item[0].is_string() || !item[1].is_string())
+            continue;
+        const std::string key = item[0].get<std::string>();
+        std::optional<SettingValue> value = Decode(item[1].get<std::string>());
+        if (!value) {
+            Report("settings: ignoring the localStorage item '" + std::string(kPrefix) + key +
+                   "': expected i:<int>, f:<float> or t:<text>");
+            continue;
+        }
+        values_.insert_or_assign(key, std::move(*value));
+    }
 }
 
 void LocalStorageSettingsStore::Report(const std::string& line) {
-  if (log_) {
-    log_(line);
-  } else {
-    std::fprintf(stderr, "%s\n", line.c_str());
-  }
+    if (log_) {
+        log_(line);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
 }
 
 void LocalStorageSettingsStore::Set(std::string_view key, SettingValue value) {
-  const std::string encoded = Encode(value);
-  values_.insert_or_assign(std::string(key), std::move(value));
-  if (!available_) return;
-  if (!StorableText(key) || !StorableText(encoded)) {
-    Report("settings: a key of " + std::to_string(key.size()) +
-           " bytes or its text is not plain UTF-8 (or holds NUL); kept in memory for this run only");
-    return;
-  }
-  const bool ok = floe_ls_set((kPrefix + std::string(key)).c_str(), encoded.c_str()) != 0;
-  if (!ok && !writeFailing_) {
-    Report("settings: localStorage refused a write (full or disabled); changes are kept in memory");
-  } else if (ok && writeFailing_) {
-    Report("settings: localStorage accepts writes again");
-  }
-  writeFailing_ = !ok;
+    const std::string encoded = Encode(value);
+    values_.insert_or_assign(std::string(key), std::move(value));
+    if (!available_) return;
+    if (!StorableText(key) || !StorableText(encoded)) {
+        Report("settings: a key of " + std::to_string(key.size()) +
+               " bytes or its text is not plain UTF-8 (or holds NUL); kept in memory for this run "
+               "only");
+        return;
+    }
+    const bool ok = floe_ls_set((kPrefix + std::string(key)).c_str(), encoded.c_str()) != 0;
+    if (!ok && !writeFailing_) {
+        Report(
+            "settings: localStorage refused a write (full or disabled); changes are kept in "
+            "memory");
+    } else if (ok && writeFailing_) {
+        Report("settings: localStorage accepts writes again");
+    }
+    writeFailing_ = !ok;
 }
 
 const SettingValue* LocalStorageSettingsStore::Find(std::string_view key) const {
-  auto it = values_.find(key);
-  return it == values_.end() ? nullptr : &it->second;
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : &it->second;
 }
 
 bool LocalStorageSettingsStore::Erase(std::string_view key) {
-  auto it = values_.find(key);
-  if (it == values_.end()) return false;
-  values_.erase(it);
-  if (available_) floe_ls_remove((kPrefix + std::string(key)).c_str());
-  return true;
+    auto it = values_.find(key);
+    if (it == values_.end()) return false;
+    values_.erase(it);
+    if (available_) floe_ls_remove((kPrefix + std::string(key)).c_str());
+    return true;
 }
 
 void LocalStorageSettingsStore::Clear() {
-  values_.clear();
-  if (available_ && floe_ls_remove_prefixed(kPrefix) == 0) {
-    Report("settings: localStorage refused to clear the settings");
-  }
+    values_.clear();
+    if (available_ && floe_ls_remove_prefixed(kPrefix) == 0) {
+        Report("settings: localStorage refused to clear the settings");
+    }
 }
 
 std::vector<SettingEntry> LocalStorageSettingsStore::Entries() const {
-  std::vector<SettingEntry> entries;
-  entries.reserve(values_.size());
-  for (const auto& [key, value] : values_) entries.push_back({key, value});
-  return entries;
+    std::vector<SettingEntry> entries;
+    entries.reserve(values_.size());
+    for (const auto& [key, value] : values_) entries.push_back({key, value});
+    return entries;
 }
 
 }  // namespace floe

@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
-#include <map>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -39,9 +39,9 @@ std::optional<SettingKind> ParseSettingKind(std::string_view name);
 
 // One key with its value, as listed by SettingsStore::Entries().
 struct SettingEntry {
-  std::string key;
-  SettingValue value;
-  friend bool operator==(const SettingEntry&, const SettingEntry&) = default;
+    std::string key;
+    SettingValue value;
+    friend bool operator==(const SettingEntry&, const SettingEntry&) = default;
 };
 
 // Receives one plain line per problem (file moved aside, disk full, storage unavailable).
@@ -50,57 +50,57 @@ using SettingsLog = std::function<void(const std::string& line)>;
 
 // The store interface. Backends keep every value in memory, so reads never touch the disk.
 class SettingsStore {
-public:
-  virtual ~SettingsStore() = default;
+  public:
+    virtual ~SettingsStore() = default;
 
-  // Stores the value under key, replacing any value of any kind the key held.
-  void SetInt(std::string_view key, std::int32_t value);
-  void SetFloat(std::string_view key, float value);
-  void SetText(std::string_view key, std::string_view value);
-  // Stores a value of whichever kind it holds.
-  virtual void Set(std::string_view key, SettingValue value) = 0;
+    // Stores the value under key, replacing any value of any kind the key held.
+    void SetInt(std::string_view key, std::int32_t value);
+    void SetFloat(std::string_view key, float value);
+    void SetText(std::string_view key, std::string_view value);
+    // Stores a value of whichever kind it holds.
+    virtual void Set(std::string_view key, SettingValue value) = 0;
 
-  // The key's value if it holds one of the asked kind; empty when absent or of another kind.
-  std::optional<std::int32_t> GetInt(std::string_view key) const;
-  std::optional<float> GetFloat(std::string_view key) const;
-  std::optional<std::string> GetText(std::string_view key) const;
-  // The key's value of whatever kind, or null when absent. Valid until the next write.
-  virtual const SettingValue* Find(std::string_view key) const = 0;
+    // The key's value if it holds one of the asked kind; empty when absent or of another kind.
+    std::optional<std::int32_t> GetInt(std::string_view key) const;
+    std::optional<float> GetFloat(std::string_view key) const;
+    std::optional<std::string> GetText(std::string_view key) const;
+    // The key's value of whatever kind, or null when absent. Valid until the next write.
+    virtual const SettingValue* Find(std::string_view key) const = 0;
 
-  // Whether the key holds a value of any kind.
-  bool Has(std::string_view key) const { return Find(key) != nullptr; }
-  // Removes the key; false when it held nothing.
-  virtual bool Erase(std::string_view key) = 0;
-  // Removes every key of this store.
-  virtual void Clear() = 0;
+    // Whether the key holds a value of any kind.
+    bool Has(std::string_view key) const { return Find(key) != nullptr; }
+    // Removes the key; false when it held nothing.
+    virtual bool Erase(std::string_view key) = 0;
+    // Removes every key of this store.
+    virtual void Clear() = 0;
 
-  // Every key with its value, sorted by key bytes.
-  virtual std::vector<SettingEntry> Entries() const = 0;
-  // Every key, sorted by key bytes.
-  std::vector<std::string> Keys() const;
+    // Every key with its value, sorted by key bytes.
+    virtual std::vector<SettingEntry> Entries() const = 0;
+    // Every key, sorted by key bytes.
+    std::vector<std::string> Keys() const;
 
-  // Makes every write so far durable (commits a pending batch, retries a failed write).
-  // The engine calls it once per frame, and on pause, on the window or page being hidden and
-  // on quit; it costs nothing when there is nothing to write.
-  virtual void Flush() = 0;
-  // Whether writes reach persistent storage (false for the memory store, and for a backend that
-  // could not open its storage and keeps values for this run only).
-  virtual bool IsPersistent() const = 0;
+    // Makes every write so far durable (commits a pending batch, retries a failed write).
+    // The engine calls it once per frame, and on pause, on the window or page being hidden and
+    // on quit; it costs nothing when there is nothing to write.
+    virtual void Flush() = 0;
+    // Whether writes reach persistent storage (false for the memory store, and for a backend that
+    // could not open its storage and keeps values for this run only).
+    virtual bool IsPersistent() const = 0;
 };
 
 // Values in memory only: tests, and `save memory` in the headless driver.
 class MemorySettingsStore final : public SettingsStore {
-public:
-  void Set(std::string_view key, SettingValue value) override;
-  const SettingValue* Find(std::string_view key) const override;
-  bool Erase(std::string_view key) override;
-  void Clear() override;
-  std::vector<SettingEntry> Entries() const override;
-  void Flush() override {}
-  bool IsPersistent() const override { return false; }
+  public:
+    void Set(std::string_view key, SettingValue value) override;
+    const SettingValue* Find(std::string_view key) const override;
+    bool Erase(std::string_view key) override;
+    void Clear() override;
+    std::vector<SettingEntry> Entries() const override;
+    void Flush() override {}
+    bool IsPersistent() const override { return false; }
 
-private:
-  std::map<std::string, SettingValue, std::less<>> values_;
+  private:
+    std::map<std::string, SettingValue, std::less<>> values_;
 };
 
 #ifndef __EMSCRIPTEN__
@@ -109,16 +109,16 @@ private:
 // batch (bench/settings), yet only tens of microseconds per write, a small share of a frame even
 // in the pay-in loops; so by default no write that has returned is lost when the program dies.
 enum class SettingsCommit : std::uint8_t {
-  EachWrite,  // every Set/Erase/Clear is committed before it returns (the default)
-  EachFlush,  // writes are batched and committed by the next Flush(), i.e. within one frame
+    EachWrite,  // every Set/Erase/Clear is committed before it returns (the default)
+    EachFlush,  // writes are batched and committed by the next Flush(), i.e. within one frame
 };
 
 struct SqliteSettingsOptions {
-  SettingsCommit commit = SettingsCommit::EachWrite;
-  // Also force every commit to the disk surface (fsync), so it survives a power cut, not only a
-  // crash or kill of the program. Costs about ten times as much per commit; off by default,
-  // where a power cut can lose the last commits but never leaves a half-written store.
-  bool syncEachCommit = false;
+    SettingsCommit commit = SettingsCommit::EachWrite;
+    // Also force every commit to the disk surface (fsync), so it survives a power cut, not only a
+    // crash or kill of the program. Costs about ten times as much per commit; off by default,
+    // where a power cut can lose the last commits but never leaves a half-written store.
+    bool syncEachCommit = false;
 };
 
 // The store in one SQLite file (WAL journal), for desktop and headless runs.
@@ -131,42 +131,42 @@ struct SqliteSettingsOptions {
 // false). A write that fails later (disk full, file locked by another program) is logged once,
 // kept in memory, and retried by every Flush() until it succeeds.
 class SqliteSettingsStore final : public SettingsStore {
-public:
-  // Opens or creates the store at path, creating missing parent folders.
-  explicit SqliteSettingsStore(std::filesystem::path path, SettingsLog log = {},
-                               SqliteSettingsOptions options = {});
-  // Opens or creates the store at DefaultSettingsPath(); memory only when there is none.
-  explicit SqliteSettingsStore(SettingsLog log = {}, SqliteSettingsOptions options = {});
-  // Commits what is pending and closes the file.
-  ~SqliteSettingsStore() override;
-  SqliteSettingsStore(const SqliteSettingsStore&) = delete;
-  SqliteSettingsStore& operator=(const SqliteSettingsStore&) = delete;
+  public:
+    // Opens or creates the store at path, creating missing parent folders.
+    explicit SqliteSettingsStore(std::filesystem::path path, SettingsLog log = {},
+                                 SqliteSettingsOptions options = {});
+    // Opens or creates the store at DefaultSettingsPath(); memory only when there is none.
+    explicit SqliteSettingsStore(SettingsLog log = {}, SqliteSettingsOptions options = {});
+    // Commits what is pending and closes the file.
+    ~SqliteSettingsStore() override;
+    SqliteSettingsStore(const SqliteSettingsStore&) = delete;
+    SqliteSettingsStore& operator=(const SqliteSettingsStore&) = delete;
 
-  void Set(std::string_view key, SettingValue value) override;
-  const SettingValue* Find(std::string_view key) const override;
-  bool Erase(std::string_view key) override;
-  void Clear() override;
-  std::vector<SettingEntry> Entries() const override;
-  void Flush() override;
-  bool IsPersistent() const override;
+    void Set(std::string_view key, SettingValue value) override;
+    const SettingValue* Find(std::string_view key) const override;
+    bool Erase(std::string_view key) override;
+    void Clear() override;
+    std::vector<SettingEntry> Entries() const override;
+    void Flush() override;
+    bool IsPersistent() const override;
 
-  // The file this store reads and writes (empty when there was no default path).
-  const std::filesystem::path& Path() const { return path_; }
+    // The file this store reads and writes (empty when there was no default path).
+    const std::filesystem::path& Path() const { return path_; }
 
-private:
-  struct Database;
-  void Open();
-  void Commit();
-  void Report(const std::string& line) const;
+  private:
+    struct Database;
+    void Open();
+    void Commit();
+    void Report(const std::string& line) const;
 
-  std::filesystem::path path_;
-  SettingsLog log_;
-  SqliteSettingsOptions options_;
-  std::unique_ptr<Database> db_;
-  std::map<std::string, SettingValue, std::less<>> values_;
-  std::set<std::string, std::less<>> dirtyKeys_;  // written or erased since the last commit
-  bool clearPending_ = false;                     // Clear() not yet committed
-  bool writeFailing_ = false;                     // the last commit failed (logged once)
+    std::filesystem::path path_;
+    SettingsLog log_;
+    SqliteSettingsOptions options_;
+    std::unique_ptr<Database> db_;
+    std::map<std::string, SettingValue, std::less<>> values_;
+    std::set<std::string, std::less<>> dirtyKeys_;  // written or erased since the last commit
+    bool clearPending_ = false;                     // Clear() not yet committed
+    bool writeFailing_ = false;                     // the last commit failed (logged once)
 };
 
 // The default file of the store: "$XDG_DATA_HOME/floe/settings.db" when XDG_DATA_HOME is an
@@ -180,25 +180,25 @@ std::filesystem::path DefaultSettingsPath();
 // When localStorage is unavailable or full, the store logs it and keeps values in memory.
 // Items of other pages on the same origin (without the prefix) are never read or touched.
 class LocalStorageSettingsStore final : public SettingsStore {
-public:
-  // Reads every "floe:" item; an item whose value cannot be read is logged and skipped.
-  explicit LocalStorageSettingsStore(SettingsLog log = {});
+  public:
+    // Reads every "floe:" item; an item whose value cannot be read is logged and skipped.
+    explicit LocalStorageSettingsStore(SettingsLog log = {});
 
-  void Set(std::string_view key, SettingValue value) override;
-  const SettingValue* Find(std::string_view key) const override;
-  bool Erase(std::string_view key) override;
-  void Clear() override;
-  std::vector<SettingEntry> Entries() const override;
-  void Flush() override {}
-  bool IsPersistent() const override { return available_; }
+    void Set(std::string_view key, SettingValue value) override;
+    const SettingValue* Find(std::string_view key) const override;
+    bool Erase(std::string_view key) override;
+    void Clear() override;
+    std::vector<SettingEntry> Entries() const override;
+    void Flush() override {}
+    bool IsPersistent() const override { return available_; }
 
-private:
-  void Report(const std::string& line);
+  private:
+    void Report(const std::string& line);
 
-  SettingsLog log_;
-  std::map<std::string, SettingValue, std::less<>> values_;
-  bool available_ = false;
-  bool writeFailing_ = false;
+    SettingsLog log_;
+    std::map<std::string, SettingValue, std::less<>> values_;
+    bool available_ = false;
+    bool writeFailing_ = false;
 };
 
 #endif

@@ -1,5 +1,3 @@
-#include "engine/settings/settings.hpp"
-
 #include <sqlite3.h>
 
 #include <cmath>
@@ -7,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 #include <system_error>
+
+#include "engine/settings/settings.hpp"
 
 namespace floe {
 namespace fs = std::filesystem;
@@ -24,45 +24,45 @@ constexpr const char* kCreateSchema =
     "value) WITHOUT ROWID";
 
 class Statement {
-public:
-  Statement() = default;
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  ~Statement() { Reset(); }
-  bool Prepare(sqlite3* db, const char* sql) {
-    Reset();
-    return sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK;
-  }
-  void Reset() {
-    sqlite3_finalize(stmt_);
-    stmt_ = nullptr;
-  }
-  sqlite3_stmt* get() const { return stmt_; }
+  public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { Reset(); }
+    bool Prepare(sqlite3* db, const char* sql) {
+        Reset();
+        return sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK;
+    }
+    void Reset() {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+    sqlite3_stmt* get() const { return stmt_; }
 
-private:
-  sqlite3_stmt* stmt_ = nullptr;
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
 };
 
 bool BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
-  // Bound with an explicit length, so quotes and NUL bytes are plain data.
-  return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) ==
-         SQLITE_OK;
+    // Bound with an explicit length, so quotes and NUL bytes are plain data.
+    return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8) == SQLITE_OK;
 }
 
 std::string ColumnText(sqlite3_stmt* stmt, int column) {
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-  const int size = sqlite3_column_bytes(stmt, column);
-  return bytes == nullptr ? std::string() : std::string(bytes, static_cast<std::size_t>(size));
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    const int size = sqlite3_column_bytes(stmt, column);
+    return bytes == nullptr ? std::string() : std::string(bytes, static_cast<std::size_t>(size));
 }
 
 // Runs a statement that is expected to give no rows or rows that are ignored.
 int Run(sqlite3_stmt* stmt) {
-  int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-  }
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
-  return rc;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return rc;
 }
 
 enum class Opened { Ok, Damaged, Unavailable };
@@ -70,45 +70,47 @@ enum class Opened { Ok, Damaged, Unavailable };
 // What the file's failure says about it: damaged files are moved aside, anything else (locked,
 // out of memory, a failing disk) is left alone.
 Opened Classify(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_FORMAT:
-    case SQLITE_SCHEMA:
-    case SQLITE_ERROR:  // e.g. our statements do not fit the tables found
-    case SQLITE_CONSTRAINT:
-    case SQLITE_MISMATCH:
-      return Opened::Damaged;
-    default:
-      return Opened::Unavailable;
-  }
+    switch (rc & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_FORMAT:
+        case SQLITE_SCHEMA:
+        case SQLITE_ERROR:  // e.g. our statements do not fit the tables found
+        case SQLITE_CONSTRAINT:
+        case SQLITE_MISMATCH:
+            return Opened::Damaged;
+        default:
+            return Opened::Unavailable;
+    }
 }
 
 std::string Quote(std::string_view text) {
-  std::string out = "'";
-  out.append(text.substr(0, 80));
-  if (text.size() > 80) out += "...";
-  return out + "'";
+    std::string out = "'";
+    out.append(text.substr(0, 80));
+    if (text.size() > 80) out += "...";
+    return out + "'";
 }
 
 struct OpenAttempt {
-  Opened result = Opened::Ok;
-  std::string problem;
+    Opened result = Opened::Ok;
+    std::string problem;
 };
 
-OpenAttempt Fail(Opened result, std::string problem) { return {result, std::move(problem)}; }
+OpenAttempt Fail(Opened result, std::string problem) {
+    return {result, std::move(problem)};
+}
 
 // One integer from a PRAGMA or a count; the result code goes to rc.
 std::int64_t QueryInt(sqlite3* db, const char* sql, int& rc) {
-  Statement stmt;
-  if (!stmt.Prepare(db, sql)) {
-    rc = sqlite3_extended_errcode(db);
-    return 0;
-  }
-  rc = sqlite3_step(stmt.get());
-  if (rc != SQLITE_ROW) return 0;
-  rc = SQLITE_OK;
-  return sqlite3_column_int64(stmt.get(), 0);
+    Statement stmt;
+    if (!stmt.Prepare(db, sql)) {
+        rc = sqlite3_extended_errcode(db);
+        return 0;
+    }
+    rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW) return 0;
+    rc = SQLITE_OK;
+    return sqlite3_column_int64(stmt.get(), 0);
 }
 
 using SettingsMap = std::map<std::string, SettingValue, std::less<>>;
@@ -116,128 +118,142 @@ using SettingsMap = std::map<std::string, SettingValue, std::less<>>;
 }  // namespace
 
 struct SqliteSettingsStore::Database {
-  sqlite3* connection = nullptr;
-  Statement upsert, erase, clear, begin, commit, rollback;
+    sqlite3* connection = nullptr;
+    Statement upsert, erase, clear, begin, commit, rollback;
 
-  Database() = default;
-  Database(const Database&) = delete;
-  Database& operator=(const Database&) = delete;
-  ~Database() {
-    // Statements first: the connection only closes (and checkpoints its WAL) once they are gone.
-    for (Statement* stmt : {&upsert, &erase, &clear, &begin, &commit, &rollback}) stmt->Reset();
-    sqlite3_close(connection);
-  }
-  std::string Error() const { return connection ? sqlite3_errmsg(connection) : "cannot allocate a connection"; }
-  OpenAttempt Open(const fs::path& path, bool syncEachCommit, SettingsMap& values, std::string& note);
+    Database() = default;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    ~Database() {
+        // Statements first: the connection only closes (and checkpoints its WAL) once they are
+        // gone.
+        for (Statement* stmt : {&upsert, &erase, &clear, &begin, &commit, &rollback}) stmt->Reset();
+        sqlite3_close(connection);
+    }
+    std::string Error() const {
+        return connection ? sqlite3_errmsg(connection) : "cannot allocate a connection";
+    }
+    OpenAttempt Open(const fs::path& path, bool syncEachCommit, SettingsMap& values,
+                     std::string& note);
 };
 
 // Opens the file and reads every value; any doubt about the file's contents counts as damage.
 OpenAttempt SqliteSettingsStore::Database::Open(const fs::path& path, bool syncEachCommit,
-                                               SettingsMap& values, std::string& note) {
-  const int openRc = sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                     nullptr);
-  if (openRc != SQLITE_OK) {
-    std::error_code ec;
-    const bool exists = fs::is_regular_file(path, ec);
-    return Fail(exists ? Opened::Damaged : Opened::Unavailable, Error());
-  }
-  sqlite3* db = connection;
-  sqlite3_extended_result_codes(db, 1);
-  // Patient while opening (another copy of the program may be closing the file), brief later:
-  // a write that finds the file locked is retried next frame rather than stalling this one.
-  sqlite3_busy_timeout(db, 1000);
-
-  int rc = SQLITE_OK;
-  const std::int64_t objects = QueryInt(db, "SELECT count(*) FROM sqlite_master", rc);
-  if (rc != SQLITE_OK) return Fail(Classify(rc), Error());
-  const std::int64_t appId = QueryInt(db, "PRAGMA application_id", rc);
-  if (rc != SQLITE_OK) return Fail(Classify(rc), Error());
-  const std::int64_t version = QueryInt(db, "PRAGMA user_version", rc);
-  if (rc != SQLITE_OK) return Fail(Classify(rc), Error());
-
-  const bool fresh = objects == 0 && appId == 0 && version == 0;
-  if (!fresh) {
-    if (appId != kApplicationId) return Fail(Opened::Damaged, "not a settings store of this game");
-    if (version != kSchemaVersion) {
-      return Fail(Opened::Damaged, "unknown store version " + std::to_string(version));
+                                                SettingsMap& values, std::string& note) {
+    const int openRc = sqlite3_open_v2(path.c_str(), &connection,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (openRc != SQLITE_OK) {
+        std::error_code ec;
+        const bool exists = fs::is_regular_file(path, ec);
+        return Fail(exists ? Opened::Damaged : Opened::Unavailable, Error());
     }
-    Statement check;
-    if (!check.Prepare(db, "PRAGMA quick_check")) return Fail(Classify(sqlite3_errcode(db)), Error());
-    rc = sqlite3_step(check.get());
-    if (rc != SQLITE_ROW) return Fail(Classify(rc), Error());
-    const std::string verdict = ColumnText(check.get(), 0);
-    if (verdict != "ok") return Fail(Opened::Damaged, "integrity check: " + verdict);
-  }
+    sqlite3* db = connection;
+    sqlite3_extended_result_codes(db, 1);
+    // Patient while opening (another copy of the program may be closing the file), brief later:
+    // a write that finds the file locked is retried next frame rather than stalling this one.
+    sqlite3_busy_timeout(db, 1000);
 
-  // Only now may the header change: a damaged file is moved aside exactly as it was found.
-  {
-    Statement journal;
-    if (journal.Prepare(db, "PRAGMA journal_mode=WAL") && sqlite3_step(journal.get()) == SQLITE_ROW) {
-      if (ColumnText(journal.get(), 0) != "wal") note = "the file system refuses a WAL journal; using the default journal";
-    } else {
-      const int journalRc = sqlite3_extended_errcode(db);
-      return Fail(Classify(journalRc), Error());
+    int rc = SQLITE_OK;
+    const std::int64_t objects = QueryInt(db, "SELECT count(*) FROM sqlite_master", rc);
+    if (rc != SQLITE_OK) return Fail(Classify(rc), Error());
+    const std::int64_t appId = QueryInt(db, "PRAGMA application_id", rc);
+    if (rc != SQLITE_OK) return Fail(Classify(rc), Error());
+    const std::int64_t version = QueryInt(db, "PRAGMA user_version", rc);
+    if (rc != SQLITE_OK) return Fail(Classify(rc), Error());
+
+    const bool fresh = objects == 0 && appId == 0 && version == 0;
+    if (!fresh) {
+        if (appId != kApplicationId)
+            return Fail(Opened::Damaged, "not a settings store of this game");
+        if (version != kSchemaVersion) {
+            return Fail(Opened::Damaged, "unknown store version " + std::to_string(version));
+        }
+        Statement check;
+        if (!check.Prepare(db, "PRAGMA quick_check"))
+            return Fail(Classify(sqlite3_errcode(db)), Error());
+        rc = sqlite3_step(check.get());
+        if (rc != SQLITE_ROW) return Fail(Classify(rc), Error());
+        const std::string verdict = ColumnText(check.get(), 0);
+        if (verdict != "ok") return Fail(Opened::Damaged, "integrity check: " + verdict);
     }
-  }
-  if (sqlite3_exec(db, syncEachCommit ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
-                   nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return Fail(Classify(sqlite3_extended_errcode(db)), Error());
-  }
 
-  if (fresh) {
-    const std::string create = std::string("BEGIN IMMEDIATE; ") + kCreateSchema +
-                               "; PRAGMA application_id=" + std::to_string(kApplicationId) +
-                               "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT";
-    if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-      const std::string problem = Error();
-      const int createRc = sqlite3_extended_errcode(db);
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      // Creating our table in an empty file cannot be refused for the file's contents.
-      return Fail(createRc == SQLITE_BUSY ? Opened::Unavailable : Classify(createRc), problem);
+    // Only now may the header change: a damaged file is moved aside exactly as it was found.
+    {
+        Statement journal;
+        if (journal.Prepare(db, "PRAGMA journal_mode=WAL") &&
+            sqlite3_step(journal.get()) == SQLITE_ROW) {
+            if (ColumnText(journal.get(), 0) != "wal")
+                note = "the file system refuses a WAL journal; using the default journal";
+        } else {
+            const int journalRc = sqlite3_extended_errcode(db);
+            return Fail(Classify(journalRc), Error());
+        }
     }
-  }
-
-  Statement select;
-  if (!select.Prepare(db, "SELECT key, kind, value, typeof(key), typeof(value) FROM settings")) {
-    return Fail(Classify(sqlite3_extended_errcode(db)), Error());
-  }
-  while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-    sqlite3_stmt* row = select.get();
-    std::string key = ColumnText(row, 0);
-    const std::int64_t kind = sqlite3_column_int64(row, 1);
-    const std::string keyType = ColumnText(row, 3);
-    const std::string valueType = ColumnText(row, 4);
-    if (keyType != "text") return Fail(Opened::Damaged, "a key stored as " + keyType);
-    if (kind == static_cast<int>(SettingKind::Int) && valueType == "integer") {
-      const std::int64_t value = sqlite3_column_int64(row, 2);
-      if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-        return Fail(Opened::Damaged, "int of key " + Quote(key) + " is outside 32 bits");
-      }
-      values.insert_or_assign(std::move(key), SettingValue(static_cast<std::int32_t>(value)));
-    } else if (kind == static_cast<int>(SettingKind::Float) && valueType == "real") {
-      values.insert_or_assign(std::move(key), SettingValue(static_cast<float>(sqlite3_column_double(row, 2))));
-    } else if (kind == static_cast<int>(SettingKind::Float) && valueType == "null") {
-      // SQLite keeps no NaN: binding one stores NULL.
-      values.insert_or_assign(std::move(key), SettingValue(std::numeric_limits<float>::quiet_NaN()));
-    } else if (kind == static_cast<int>(SettingKind::Text) && valueType == "text") {
-      values.insert_or_assign(std::move(key), SettingValue(ColumnText(row, 2)));
-    } else {
-      return Fail(Opened::Damaged, "key " + Quote(key) + " has kind " + std::to_string(kind) +
-                                       " with a value of type " + valueType);
+    if (sqlite3_exec(db, syncEachCommit ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return Fail(Classify(sqlite3_extended_errcode(db)), Error());
     }
-  }
-  if (rc != SQLITE_DONE) return Fail(Classify(rc), Error());
 
-  const bool prepared =
-      upsert.Prepare(db,
-                         "INSERT INTO settings(key, kind, value) VALUES(?1, ?2, ?3) "
-                         "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value") &&
-      erase.Prepare(db, "DELETE FROM settings WHERE key = ?1") &&
-      clear.Prepare(db, "DELETE FROM settings") && begin.Prepare(db, "BEGIN IMMEDIATE") &&
-      commit.Prepare(db, "COMMIT") && rollback.Prepare(db, "ROLLBACK");
-  if (!prepared) return Fail(Classify(sqlite3_extended_errcode(db)), Error());
-  sqlite3_busy_timeout(db, 10);
-  return {};
+    if (fresh) {
+        const std::string create = std::string("BEGIN IMMEDIATE; ") + kCreateSchema +
+                                   "; PRAGMA application_id=" + std::to_string(kApplicationId) +
+                                   "; PRAGMA user_version=" + std::to_string(kSchemaVersion) +
+                                   "; COMMIT";
+        if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const std::string problem = Error();
+            const int createRc = sqlite3_extended_errcode(db);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            // Creating our table in an empty file cannot be refused for the file's contents.
+            return Fail(createRc == SQLITE_BUSY ? Opened::Unavailable : Classify(createRc),
+                        problem);
+        }
+    }
+
+    Statement select;
+    if (!select.Prepare(db, "SELECT key, kind, value, typeof(key), typeof(value) FROM settings")) {
+        return Fail(Classify(sqlite3_extended_errcode(db)), Error());
+    }
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        sqlite3_stmt* row = select.get();
+        std::string key = ColumnText(row, 0);
+        const std::int64_t kind = sqlite3_column_int64(row, 1);
+        const std::string keyType = ColumnText(row, 3);
+        const std::string valueType = ColumnText(row, 4);
+        if (keyType != "text") return Fail(Opened::Damaged, "a key stored as " + keyType);
+        if (kind == static_cast<int>(SettingKind::Int) && valueType == "integer") {
+            const std::int64_t value = sqlite3_column_int64(row, 2);
+            if (value < std::numeric_limits<std::int32_t>::min() ||
+                value > std::numeric_limits<std::int32_t>::max()) {
+                return Fail(Opened::Damaged, "int of key " + Quote(key) + " is outside 32 bits");
+            }
+            values.insert_or_assign(std::move(key), SettingValue(static_cast<std::int32_t>(value)));
+        } else if (kind == static_cast<int>(SettingKind::Float) && valueType == "real") {
+            values.insert_or_assign(
+                std::move(key), SettingValue(static_cast<float>(sqlite3_column_double(row, 2))));
+        } else if (kind == static_cast<int>(SettingKind::Float) && valueType == "null") {
+            // SQLite keeps no NaN: binding one stores NULL.
+            values.insert_or_assign(std::move(key),
+                                    SettingValue(std::numeric_limits<float>::quiet_NaN()));
+        } else if (kind == static_cast<int>(SettingKind::Text) && valueType == "text") {
+            values.insert_or_assign(std::move(key), SettingValue(ColumnText(row, 2)));
+        } else {
+            return Fail(Opened::Damaged, "key " + Quote(key) + " has kind " + std::to_string(kind) +
+                                             " with a value of type " + valueType);
+        }
+    }
+    if (rc != SQLITE_DONE) return Fail(Classify(rc), Error());
+
+    const bool prepared =
+        upsert.Prepare(
+            db,
+            "INSERT INTO settings(key, kind, value) VALUES(?1, ?2, ?3) "
+            "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value") &&
+        erase.Prepare(db, "DELETE FROM settings WHERE key = ?1") &&
+        clear.Prepare(db, "DELETE FROM settings") && begin.Prepare(db, "BEGIN IMMEDIATE") &&
+        commit.Prepare(db, "COMMIT") && rollback.Prepare(db, "ROLLBACK");
+    if (!prepared) return Fail(Classify(sqlite3_extended_errcode(db)), Error());
+    sqlite3_busy_timeout(db, 10);
+    return {};
 }
 
 namespace {
@@ -245,198 +261,209 @@ namespace {
 // Renames the store (and its journal files) to the lowest free "<file>.corrupt-<n>"; the shared
 // memory index is rebuilt by SQLite and simply removed.
 bool MoveAside(const fs::path& path, fs::path& movedTo, std::string& problem) {
-  std::error_code ec;
-  for (int n = 1; n < 10000; ++n) {
-    const fs::path candidate = path.string() + ".corrupt-" + std::to_string(n);
-    if (fs::exists(candidate, ec) || fs::exists(candidate.string() + "-wal", ec)) continue;
-    fs::rename(path, candidate, ec);
-    if (ec) {
-      problem = ec.message();
-      return false;
+    std::error_code ec;
+    for (int n = 1; n < 10000; ++n) {
+        const fs::path candidate = path.string() + ".corrupt-" + std::to_string(n);
+        if (fs::exists(candidate, ec) || fs::exists(candidate.string() + "-wal", ec)) continue;
+        fs::rename(path, candidate, ec);
+        if (ec) {
+            problem = ec.message();
+            return false;
+        }
+        for (const char* suffix : {"-wal", "-journal"}) {
+            const fs::path companion = path.string() + suffix;
+            if (fs::exists(companion, ec)) fs::rename(companion, candidate.string() + suffix, ec);
+        }
+        fs::remove(path.string() + "-shm", ec);
+        movedTo = candidate;
+        return true;
     }
-    for (const char* suffix : {"-wal", "-journal"}) {
-      const fs::path companion = path.string() + suffix;
-      if (fs::exists(companion, ec)) fs::rename(companion, candidate.string() + suffix, ec);
-    }
-    fs::remove(path.string() + "-shm", ec);
-    movedTo = candidate;
-    return true;
-  }
-  problem = "no free name to move it to";
-  return false;
+    problem = "no free name to move it to";
+    return false;
 }
 
 }  // namespace
 
-SqliteSettingsStore::SqliteSettingsStore(fs::path path, SettingsLog log, SqliteSettingsOptions options)
+SqliteSettingsStore::SqliteSettingsStore(fs::path path, SettingsLog log,
+                                         SqliteSettingsOptions options)
     : path_(std::move(path)), log_(std::move(log)), options_(options) {
-  Open();
+    Open();
 }
 
 SqliteSettingsStore::SqliteSettingsStore(SettingsLog log, SqliteSettingsOptions options)
     : SqliteSettingsStore(DefaultSettingsPath(), std::move(log), options) {}
 
-SqliteSettingsStore::~SqliteSettingsStore() { Commit(); }
+SqliteSettingsStore::~SqliteSettingsStore() {
+    Commit();
+}
 
 void SqliteSettingsStore::Report(const std::string& line) const {
-  if (log_) {
-    log_(line);
-  } else {
-    std::fprintf(stderr, "%s\n", line.c_str());
-  }
+    if (log_) {
+        log_(line);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
 }
 
 void SqliteSettingsStore::Open() {
-  const std::string inMemory = "; settings are kept in memory for this run";
-  if (path_.empty()) {
-    Report("settings: no data folder (neither XDG_DATA_HOME nor HOME is set)" + inMemory);
-    return;
-  }
-  std::error_code ec;
-  if (path_.has_parent_path()) {
-    fs::create_directories(path_.parent_path(), ec);
-    if (ec) {
-      Report("settings: cannot create the folder " + path_.parent_path().string() + " (" + ec.message() +
-             ")" + inMemory);
-      return;
+    const std::string inMemory = "; settings are kept in memory for this run";
+    if (path_.empty()) {
+        Report("settings: no data folder (neither XDG_DATA_HOME nor HOME is set)" + inMemory);
+        return;
     }
-  }
-  // A folder or a device in the store's place is not ours to move aside.
-  const fs::file_status status = fs::status(path_, ec);
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
-    Report("settings: " + path_.string() + " is not a regular file" + inMemory);
-    return;
-  }
+    std::error_code ec;
+    if (path_.has_parent_path()) {
+        fs::create_directories(path_.parent_path(), ec);
+        if (ec) {
+            Report("settings: cannot create the folder " + path_.parent_path().string() + " (" +
+                   ec.message() + ")" + inMemory);
+            return;
+        }
+    }
+    // A folder or a device in the store's place is not ours to move aside.
+    const fs::file_status status = fs::status(path_, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        Report("settings: " + path_.string() + " is not a regular file" + inMemory);
+        return;
+    }
 
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    auto db = std::make_unique<Database>();
-    SettingsMap values;
-    std::string note;
-    const OpenAttempt opened = db->Open(path_, options_.syncEachCommit, values, note);
-    if (!note.empty()) Report("settings: " + path_.string() + ": " + note);
-    if (opened.result == Opened::Ok) {
-      db_ = std::move(db);
-      values_ = std::move(values);
-      return;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto db = std::make_unique<Database>();
+        SettingsMap values;
+        std::string note;
+        const OpenAttempt opened = db->Open(path_, options_.syncEachCommit, values, note);
+        if (!note.empty()) Report("settings: " + path_.string() + ": " + note);
+        if (opened.result == Opened::Ok) {
+            db_ = std::move(db);
+            values_ = std::move(values);
+            return;
+        }
+        db.reset();  // closed before it is renamed
+        if (opened.result == Opened::Unavailable || attempt == 1) {
+            Report("settings: cannot open " + path_.string() + " (" + opened.problem + ")" +
+                   inMemory);
+            return;
+        }
+        fs::path movedTo;
+        std::string problem;
+        if (!MoveAside(path_, movedTo, problem)) {
+            Report("settings: " + path_.string() + " is unreadable (" + opened.problem +
+                   ") and cannot be moved aside (" + problem + ")" + inMemory);
+            return;
+        }
+        Report("settings: " + path_.string() + " is unreadable (" + opened.problem +
+               "); moved it to " + movedTo.string() + " and starting with empty settings");
     }
-    db.reset();  // closed before it is renamed
-    if (opened.result == Opened::Unavailable || attempt == 1) {
-      Report("settings: cannot open " + path_.string() + " (" + opened.problem + ")" + inMemory);
-      return;
-    }
-    fs::path movedTo;
-    std::string problem;
-    if (!MoveAside(path_, movedTo, problem)) {
-      Report("settings: " + path_.string() + " is unreadable (" + opened.problem + ") and cannot be moved aside (" +
-             problem + ")" + inMemory);
-      return;
-    }
-    Report("settings: " + path_.string() + " is unreadable (" + opened.problem + "); moved it to " +
-           movedTo.string() + " and starting with empty settings");
-  }
 }
 
 void SqliteSettingsStore::Set(std::string_view key, SettingValue value) {
-  auto it = values_.find(key);
-  if (it == values_.end()) {
-    values_.emplace(std::string(key), std::move(value));
-  } else {
-    it->second = std::move(value);
-  }
-  if (!db_) return;
-  if (dirtyKeys_.find(key) == dirtyKeys_.end()) dirtyKeys_.emplace(key);
-  if (options_.commit == SettingsCommit::EachWrite) Commit();
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+        values_.emplace(std::string(key), std::move(value));
+    } else {
+        it->second = std::move(value);
+    }
+    if (!db_) return;
+    if (dirtyKeys_.find(key) == dirtyKeys_.end()) dirtyKeys_.emplace(key);
+    if (options_.commit == SettingsCommit::EachWrite) Commit();
 }
 
 const SettingValue* SqliteSettingsStore::Find(std::string_view key) const {
-  auto it = values_.find(key);
-  return it == values_.end() ? nullptr : &it->second;
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : &it->second;
 }
 
 bool SqliteSettingsStore::Erase(std::string_view key) {
-  auto it = values_.find(key);
-  if (it == values_.end()) return false;
-  values_.erase(it);
-  if (!db_) return true;
-  if (dirtyKeys_.find(key) == dirtyKeys_.end()) dirtyKeys_.emplace(key);
-  if (options_.commit == SettingsCommit::EachWrite) Commit();
-  return true;
+    auto it = values_.find(key);
+    if (it == values_.end()) return false;
+    values_.erase(it);
+    if (!db_) return true;
+    if (dirtyKeys_.find(key) == dirtyKeys_.end()) dirtyKeys_.emplace(key);
+    if (options_.commit == SettingsCommit::EachWrite) Commit();
+    return true;
 }
 
 void SqliteSettingsStore::Clear() {
-  values_.clear();
-  if (!db_) return;
-  dirtyKeys_.clear();
-  clearPending_ = true;
-  if (options_.commit == SettingsCommit::EachWrite) Commit();
+    values_.clear();
+    if (!db_) return;
+    dirtyKeys_.clear();
+    clearPending_ = true;
+    if (options_.commit == SettingsCommit::EachWrite) Commit();
 }
 
 std::vector<SettingEntry> SqliteSettingsStore::Entries() const {
-  std::vector<SettingEntry> entries;
-  entries.reserve(values_.size());
-  for (const auto& [key, value] : values_) entries.push_back({key, value});
-  return entries;
+    std::vector<SettingEntry> entries;
+    entries.reserve(values_.size());
+    for (const auto& [key, value] : values_) entries.push_back({key, value});
+    return entries;
 }
 
-void SqliteSettingsStore::Flush() { Commit(); }
+void SqliteSettingsStore::Flush() {
+    Commit();
+}
 
-bool SqliteSettingsStore::IsPersistent() const { return db_ != nullptr; }
+bool SqliteSettingsStore::IsPersistent() const {
+    return db_ != nullptr;
+}
 
 // Writes every pending change in one transaction: all of them reach the file, or none.
 void SqliteSettingsStore::Commit() {
-  if (!db_ || (!clearPending_ && dirtyKeys_.empty())) return;
-  Database& db = *db_;
-  bool ok = Run(db.begin.get()) == SQLITE_DONE;
-  if (ok && clearPending_) ok = Run(db.clear.get()) == SQLITE_DONE;
-  for (auto key = dirtyKeys_.begin(); ok && key != dirtyKeys_.end(); ++key) {
-    auto it = values_.find(*key);
-    if (it == values_.end()) {
-      ok = BindText(db.erase.get(), 1, *key) && Run(db.erase.get()) == SQLITE_DONE;
-      continue;
+    if (!db_ || (!clearPending_ && dirtyKeys_.empty())) return;
+    Database& db = *db_;
+    bool ok = Run(db.begin.get()) == SQLITE_DONE;
+    if (ok && clearPending_) ok = Run(db.clear.get()) == SQLITE_DONE;
+    for (auto key = dirtyKeys_.begin(); ok && key != dirtyKeys_.end(); ++key) {
+        auto it = values_.find(*key);
+        if (it == values_.end()) {
+            ok = BindText(db.erase.get(), 1, *key) && Run(db.erase.get()) == SQLITE_DONE;
+            continue;
+        }
+        sqlite3_stmt* upsert = db.upsert.get();
+        const SettingValue& value = it->second;
+        ok = BindText(upsert, 1, *key) &&
+             sqlite3_bind_int(upsert, 2, static_cast<int>(KindOf(value))) == SQLITE_OK;
+        if (ok) {
+            if (const auto* i = std::get_if<std::int32_t>(&value)) {
+                ok = sqlite3_bind_int(upsert, 3, *i) == SQLITE_OK;
+            } else if (const auto* f = std::get_if<float>(&value)) {
+                ok = (std::isnan(*f) ? sqlite3_bind_null(upsert, 3)
+                                     : sqlite3_bind_double(upsert, 3, *f)) == SQLITE_OK;
+            } else {
+                ok = BindText(upsert, 3, std::get<std::string>(value));
+            }
+        }
+        ok = ok && Run(upsert) == SQLITE_DONE;
     }
-    sqlite3_stmt* upsert = db.upsert.get();
-    const SettingValue& value = it->second;
-    ok = BindText(upsert, 1, *key) && sqlite3_bind_int(upsert, 2, static_cast<int>(KindOf(value))) == SQLITE_OK;
-    if (ok) {
-      if (const auto* i = std::get_if<std::int32_t>(&value)) {
-        ok = sqlite3_bind_int(upsert, 3, *i) == SQLITE_OK;
-      } else if (const auto* f = std::get_if<float>(&value)) {
-        ok = (std::isnan(*f) ? sqlite3_bind_null(upsert, 3) : sqlite3_bind_double(upsert, 3, *f)) == SQLITE_OK;
-      } else {
-        ok = BindText(upsert, 3, std::get<std::string>(value));
-      }
+    ok = ok && Run(db.commit.get()) == SQLITE_DONE;
+    if (!ok) {
+        const std::string problem = db.Error();
+        if (sqlite3_get_autocommit(db.connection) == 0) Run(db.rollback.get());
+        if (!writeFailing_) {
+            writeFailing_ = true;
+            Report("settings: cannot write " + path_.string() + " (" + problem + "); " +
+                   std::to_string(dirtyKeys_.size() + (clearPending_ ? 1 : 0)) +
+                   " changes kept in memory and retried every frame");
+        }
+        return;
     }
-    ok = ok && Run(upsert) == SQLITE_DONE;
-  }
-  ok = ok && Run(db.commit.get()) == SQLITE_DONE;
-  if (!ok) {
-    const std::string problem = db.Error();
-    if (sqlite3_get_autocommit(db.connection) == 0) Run(db.rollback.get());
-    if (!writeFailing_) {
-      writeFailing_ = true;
-      Report("settings: cannot write " + path_.string() + " (" + problem + "); " +
-             std::to_string(dirtyKeys_.size() + (clearPending_ ? 1 : 0)) +
-             " changes kept in memory and retried every frame");
+    dirtyKeys_.clear();
+    clearPending_ = false;
+    if (writeFailing_) {
+        writeFailing_ = false;
+        Report("settings: writing " + path_.string() + " works again; every change is saved");
     }
-    return;
-  }
-  dirtyKeys_.clear();
-  clearPending_ = false;
-  if (writeFailing_) {
-    writeFailing_ = false;
-    Report("settings: writing " + path_.string() + " works again; every change is saved");
-  }
 }
 
 fs::path DefaultSettingsPath() {
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  // Relative values are to be ignored, so a stray setting never scatters stores around.
-  if (dataHome != nullptr && fs::path(dataHome).is_absolute()) {
-    return fs::path(dataHome) / "floe" / "settings.db";
-  }
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return fs::path(home) / ".local" / "share" / "floe" / "settings.db";
-  return {};
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    // Relative values are to be ignored, so a stray setting never scatters stores around.
+    if (dataHome != nullptr && fs::path(dataHome).is_absolute()) {
+        return fs::path(dataHome) / "floe" / "settings.db";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0')
+        return fs::path(home) / ".local" / "share" / "floe" / "settings.db";
+    return {};
 }
 
 }  // namespace floe

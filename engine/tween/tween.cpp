@@ -16,11 +16,16 @@ namespace {
 inline float EaseInline(Ease ease, float t) {
     constexpr float kPi = std::numbers::pi_v<float>;
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InQuad: return t * t;
-        case Ease::OutQuad: return t * (2 - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
-        case Ease::InCubic: return t * t * t;
+        case Ease::Linear:
+            return t;
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return t * (2 - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+        case Ease::InCubic:
+            return t * t * t;
         case Ease::OutCubic: {
             float u = 1 - t;
             return 1 - u * u * u;
@@ -30,9 +35,12 @@ inline float EaseInline(Ease ease, float t) {
             float u = 1 - t;
             return 1 - 4 * u * u * u;
         }
-        case Ease::InSine: return 1 - std::cos(t * kPi * 0.5f);
-        case Ease::OutSine: return std::sin(t * kPi * 0.5f);
-        case Ease::InOutSine: return 0.5f * (1 - std::cos(t * kPi));
+        case Ease::InSine:
+            return 1 - std::cos(t * kPi * 0.5f);
+        case Ease::OutSine:
+            return std::sin(t * kPi * 0.5f);
+        case Ease::InOutSine:
+            return 0.5f * (1 - std::cos(t * kPi));
         case Ease::OutBack: {
             // Overshoots by about 10 % near t = 0.7 before settling on 1.
             constexpr float kOvershoot = 1.70158f;
@@ -86,11 +94,13 @@ Quat Slerp(const Quat& a, const Quat& b, float t) {
     float s = std::sin(theta);
     float wa = std::sin((1 - t) * theta) / s;
     float wb = std::sin(t * theta) / s;
-    return glm::normalize(Quat(a.w * wa + b.w * wb, a.x * wa + b.x * wb, a.y * wa + b.y * wb,
-                               a.z * wa + b.z * wb));
+    return glm::normalize(
+        Quat(a.w * wa + b.w * wb, a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb));
 }
 
-float Sanitise(float seconds) { return seconds > 0 ? seconds : 0; }  // NaN -> 0
+float Sanitise(float seconds) {
+    return seconds > 0 ? seconds : 0;
+}  // NaN -> 0
 
 }  // namespace
 
@@ -127,11 +137,17 @@ TweenRef TweenSystem::Start(Params p) {
     switch (r.kind) {
         case Kind::PunchScale:
         case Kind::PunchPosition:
-            r.a = std::min(r.a, std::floor(std::max(1.f, seconds * kMaxPunchOscillationsPerSecond)));
+            r.a =
+                std::min(r.a, std::floor(std::max(1.f, seconds * kMaxPunchOscillationsPerSecond)));
             break;
-        case Kind::Color: r.b = p.end.w; break;
-        case Kind::Alpha: r.b = p.end.x; break;
-        default: break;
+        case Kind::Color:
+            r.b = p.end.w;
+            break;
+        case Kind::Alpha:
+            r.b = p.end.x;
+            break;
+        default:
+            break;
     }
     Side s;
     s.id = nextId_++;
@@ -188,7 +204,8 @@ void TweenSystem::KillOne(uint64_t id) {
 bool TweenSystem::IsTweening(const Object& target) const {
     for (size_t i = 0; i < records_.size(); ++i) {
         const Record& r = records_[i];
-        if (sides_[i].owner == &target && r.state != Record::State::Dead && TargetAlive(r)) return true;
+        if (sides_[i].owner == &target && r.state != Record::State::Dead && TargetAlive(r))
+            return true;
     }
     return false;
 }
@@ -213,12 +230,18 @@ void TweenSystem::StartValues(size_t index) {
     Transform* t = TransformOf(index);
     switch (r.kind) {
         case Kind::Move:
-        case Kind::Jump: r.from = t->position(); break;
+        case Kind::Jump:
+            r.from = t->position();
+            break;
         case Kind::MoveLocal:
         case Kind::JumpLocal:
-        case Kind::PunchPosition: r.from = t->localPosition(); break;
+        case Kind::PunchPosition:
+            r.from = t->localPosition();
+            break;
         case Kind::Scale:
-        case Kind::PunchScale: r.from = t->localScale(); break;
+        case Kind::PunchScale:
+            r.from = t->localScale();
+            break;
         case Kind::Rotate:
         case Kind::RotateLocal:
         case Kind::LookAt: {
@@ -243,8 +266,12 @@ void TweenSystem::StartValues(size_t index) {
             r.a = c.a;
             break;
         }
-        case Kind::Alpha: r.a = static_cast<Color*>(r.target)->a; break;
-        case Kind::FloatField: r.from.x = *static_cast<float*>(r.target); break;
+        case Kind::Alpha:
+            r.a = static_cast<Color*>(r.target)->a;
+            break;
+        case Kind::FloatField:
+            r.from.x = *static_cast<float*>(r.target);
+            break;
         case Kind::FloatAccessor: {
             // The getter is user code: it may start tweens and so move `r`.
             const Side& s = sides_[index];
@@ -257,7 +284,9 @@ void TweenSystem::StartValues(size_t index) {
 
 namespace {
 
-inline float Mix(float a, float b, float e) { return a + (b - a) * e; }
+inline float Mix(float a, float b, float e) {
+    return a + (b - a) * e;
+}
 inline Vec3 Mix(const Vec3& a, const Vec3& b, float e) {
     return {Mix(a.x, b.x, e), Mix(a.y, b.y, e), Mix(a.z, b.z, e)};
 }
@@ -272,12 +301,17 @@ void TweenSystem::Apply(size_t i, float p) {
     const float e = done ? 1 : EaseInline(r->ease, p);
     Transform* t = TransformOf(i);
     switch (r->kind) {
-        case Kind::Move: t->SetPosition(done ? r->to : Mix(r->from, r->to, e)); break;
-        case Kind::MoveLocal: t->SetLocalPosition(done ? r->to : Mix(r->from, r->to, e)); break;
+        case Kind::Move:
+            t->SetPosition(done ? r->to : Mix(r->from, r->to, e));
+            break;
+        case Kind::MoveLocal:
+            t->SetLocalPosition(done ? r->to : Mix(r->from, r->to, e));
+            break;
         case Kind::Jump:
         case Kind::JumpLocal: {
             Vec3 v = done ? r->to
-                          : Mix(r->from, r->to, e) + kUp * (r->a * JumpHeight(p, static_cast<int>(r->b)));
+                          : Mix(r->from, r->to, e) +
+                                kUp * (r->a * JumpHeight(p, static_cast<int>(r->b)));
             if (r->kind == Kind::Jump)
                 t->SetPosition(v);
             else
@@ -295,11 +329,14 @@ void TweenSystem::Apply(size_t i, float p) {
                 t->SetRotation(q);
             break;
         }
-        case Kind::Scale: t->SetLocalScale(done ? r->to : Mix(r->from, r->to, e)); break;
+        case Kind::Scale:
+            t->SetLocalScale(done ? r->to : Mix(r->from, r->to, e));
+            break;
         case Kind::PunchScale:
         case Kind::PunchPosition: {
             Vec3 v = r->from;
-            if (!done) v += r->to * PunchFactor(std::clamp(e, 0.f, 1.f), static_cast<int>(r->a), r->b);
+            if (!done)
+                v += r->to * PunchFactor(std::clamp(e, 0.f, 1.f), static_cast<int>(r->a), r->b);
             if (r->kind == Kind::PunchScale)
                 t->SetLocalScale(v);
             else
@@ -308,10 +345,13 @@ void TweenSystem::Apply(size_t i, float p) {
         }
         case Kind::Color: {
             Vec3 rgb = done ? r->to : Mix(r->from, r->to, e);
-            *static_cast<Color*>(r->target) = {rgb.x, rgb.y, rgb.z, done ? r->b : Mix(r->a, r->b, e)};
+            *static_cast<Color*>(r->target) = {rgb.x, rgb.y, rgb.z,
+                                               done ? r->b : Mix(r->a, r->b, e)};
             break;
         }
-        case Kind::Alpha: static_cast<Color*>(r->target)->a = done ? r->b : Mix(r->a, r->b, e); break;
+        case Kind::Alpha:
+            static_cast<Color*>(r->target)->a = done ? r->b : Mix(r->a, r->b, e);
+            break;
         case Kind::FloatField:
             *static_cast<float*>(r->target) = done ? r->to.x : Mix(r->from.x, r->to.x, e);
             break;
@@ -362,24 +402,24 @@ void TweenSystem::Step(double nowSeconds) {
 }
 
 void TweenSystem::StepOne(size_t i) {
-        Record* r = &records_[i];
-        if (r->state == Record::State::Dead) return;
-        if (!TargetAlive(*r)) {  // target destroyed: end silently
-            r->state = Record::State::Dead;
-            --live_;
-            ++dead_;
-            return;
-        }
-        float elapsed = static_cast<float>(now_ - r->startTime);
-        if (elapsed < 0) return;
-        if (r->state == Record::State::Waiting) {
-            r->state = Record::State::Running;
-            StartValues(i);
-            r = &records_[i];
-            if (r->state == Record::State::Dead || !TargetAlive(*r)) return;  // the getter killed it
-        }
-        const float p = elapsed * r->invSeconds;
-        Apply(i, p < 1 ? p : 1);  // NaN (0 x infinity) -> 1
+    Record* r = &records_[i];
+    if (r->state == Record::State::Dead) return;
+    if (!TargetAlive(*r)) {  // target destroyed: end silently
+        r->state = Record::State::Dead;
+        --live_;
+        ++dead_;
+        return;
+    }
+    float elapsed = static_cast<float>(now_ - r->startTime);
+    if (elapsed < 0) return;
+    if (r->state == Record::State::Waiting) {
+        r->state = Record::State::Running;
+        StartValues(i);
+        r = &records_[i];
+        if (r->state == Record::State::Dead || !TargetAlive(*r)) return;  // the getter killed it
+    }
+    const float p = elapsed * r->invSeconds;
+    Apply(i, p < 1 ? p : 1);  // NaN (0 x infinity) -> 1
 }
 
 void TweenSystem::Compact() {
@@ -422,7 +462,9 @@ TweenRef& TweenRef::OnComplete(std::function<void()> callback) {
     if (system_) system_->SetOnComplete(id_, std::move(callback));
     return *this;
 }
-bool TweenRef::IsActive() const { return system_ && system_->IsActive(id_); }
+bool TweenRef::IsActive() const {
+    return system_ && system_->IsActive(id_);
+}
 void TweenRef::Kill() {
     if (system_) system_->KillOne(id_);
 }
@@ -497,7 +539,8 @@ TweenRef Tween::Scale(Transform& t, Vec3 endLocalScale, float seconds) {
     return TransformTween(K::Scale, t, endLocalScale, seconds);
 }
 TweenRef Tween::PunchScale(Transform& t, Vec3 punch, float seconds, int vibrato, float elasticity) {
-    return TransformTween(K::PunchScale, t, punch, seconds, static_cast<float>(vibrato), elasticity);
+    return TransformTween(K::PunchScale, t, punch, seconds, static_cast<float>(vibrato),
+                          elasticity);
 }
 TweenRef Tween::PunchPosition(Transform& t, Vec3 punch, float seconds, int vibrato,
                               float elasticity) {

@@ -30,7 +30,8 @@
 
 namespace floe {
 
-// Easing curves, each mapping 0 -> 0 and 1 -> 1. OutBack overshoots slightly past 1 before settling.
+// Easing curves, each mapping 0 -> 0 and 1 -> 1. OutBack overshoots slightly past 1 before
+// settling.
 enum class Ease : uint8_t {
     Linear,
     InQuad,
@@ -60,7 +61,7 @@ class TweenSystem;
 // A chainable handle to one tween. Calls on a tween that has ended (or a default handle) do
 // nothing. Only valid while its world lives; do not keep it across worlds.
 class TweenRef {
-public:
+  public:
     TweenRef() = default;
     // Seconds of game time before the tween starts (counted from when it was made); ignored once
     // the tween has started.
@@ -75,7 +76,7 @@ public:
     void Kill();
     uint64_t id() const { return id_; }
 
-private:
+  private:
     friend class TweenSystem;
     TweenRef(TweenSystem* system, uint64_t id) : system_(system), id_(id) {}
     TweenSystem* system_ = nullptr;
@@ -128,8 +129,8 @@ struct Tween {
     }
     // A float read through `get` at the start and written through `set` every frame; keyed by
     // `owner` for IsTweening / Kill and ended silently when the owner dies.
-    static TweenRef Float(Object& owner, std::function<float()> get,
-                          std::function<void(float)> set, float end, float seconds);
+    static TweenRef Float(Object& owner, std::function<float()> get, std::function<void(float)> set,
+                          float end, float seconds);
 
     // Any tween (running or waiting for its delay) on that target.
     static bool IsTweening(const Object& target);
@@ -149,7 +150,7 @@ struct Tween {
 // one plain record per tween in start order; callbacks and getter/setter pairs sit in a side
 // table that the update only touches when a tween needs them.
 class TweenSystem final : public WorldSystem {
-public:
+  public:
     TweenSystem();
     ~TweenSystem() override;
     void OnLateFrame(World& world, float deltaSeconds) override;
@@ -180,12 +181,13 @@ public:
     // float (x), `a`/`b` kind parameters (jump power and hops, punch vibrato and elasticity).
     struct Params {
         Kind kind = Kind::Move;
-        Object* owner = nullptr;          // ignored by transform kinds: their owner is the transform
-        Transform* transform = nullptr;   // the target of transform kinds
-        void* field = nullptr;  // Color* or float* inside owner
+        Object* owner = nullptr;         // ignored by transform kinds: their owner is the transform
+        Transform* transform = nullptr;  // the target of transform kinds
+        void* field = nullptr;           // Color* or float* inside owner
         Vec4 end{0};
         float seconds = 0;
-        double madeAtSeconds = 0;  // game time its clock starts from (see MadeAt); delays count from here
+        double madeAtSeconds =
+            0;  // game time its clock starts from (see MadeAt); delays count from here
         float a = 0;
         float b = 0;
         std::function<float()> get;
@@ -209,7 +211,7 @@ public:
     bool IsActive(uint64_t id) const;
     void KillOne(uint64_t id);
 
-private:
+  private:
     // Hot record: everything the per-frame update reads, plain data in one cache line.
     struct alignas(64) Record {
         enum class State : uint8_t { Waiting, Running, Dead };
@@ -219,10 +221,12 @@ private:
         Ease ease = kDefaultEase;
         State state = State::Waiting;
         union {
-            const bool* alive = nullptr;  // other kinds: the owner's life token (owned by the side entry)
-            uint32_t generation;          // transform kinds: the slot's generation when made
+            const bool* alive =
+                nullptr;          // other kinds: the owner's life token (owned by the side entry)
+            uint32_t generation;  // transform kinds: the slot's generation when made
         };
-        void* target = nullptr;  // transform kinds: the TransformSlot; else the Color / float inside the owner
+        void* target =
+            nullptr;  // transform kinds: the TransformSlot; else the Color / float inside the owner
         Vec3 from{0};
         Vec3 to{0};
         // Kind parameters: jump power and hops, punch vibrato and elasticity, the w of
@@ -245,8 +249,9 @@ private:
     static bool IsTransformKind(Kind k) { return k <= Kind::PunchPosition; }
     // The target still lives (for transforms: its slot still belongs to it).
     static bool TargetAlive(const Record& r) {
-        return IsTransformKind(r.kind) ? static_cast<const TransformSlot*>(r.target)->Holds(r.generation)
-                                       : *r.alive;
+        return IsTransformKind(r.kind)
+                   ? static_cast<const TransformSlot*>(r.target)->Holds(r.generation)
+                   : *r.alive;
     }
     // The target of a transform kind (its owner), else nullptr.
     Transform* TransformOf(size_t index) const {
@@ -266,7 +271,7 @@ private:
     size_t dead_ = 0;
     double now_ = 0;
     uint64_t passFrame_ = 0;  // frame whose tween pass ran last
-    int depth_ = 0;  // > 0 while Step runs (callbacks may re-enter)
+    int depth_ = 0;           // > 0 while Step runs (callbacks may re-enter)
 };
 
 }  // namespace floe

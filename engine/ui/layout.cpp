@@ -6,7 +6,9 @@
 namespace floe {
 namespace {
 
-bool Finite(float f) { return std::isfinite(f); }
+bool Finite(float f) {
+    return std::isfinite(f);
+}
 
 // Screen rectangle of the whole screen or its safe area, in layout space (y up).
 LayoutRect ScreenLayoutRect(bool safeArea) {
@@ -53,7 +55,9 @@ float CanvasScaleFactor(Vec2 screenPixels, Vec2 reference, float match) {
 
 namespace ui {
 
-Vec2 LayoutFrame::Apply(Vec2 p) const { return offset + scale * p; }
+Vec2 LayoutFrame::Apply(Vec2 p) const {
+    return offset + scale * p;
+}
 
 LayoutNode CanvasNode(const Canvas& canvas) {
     LayoutNode n;
@@ -129,9 +133,13 @@ ScreenRect Canvas::screenRect() const {
     return {Input::safeAreaMin(), Input::safeAreaMax()};
 }
 
-ScreenRect UIRect::screenRect() const { return ui::ToScreen(ui::NodeOf(transform())); }
+ScreenRect UIRect::screenRect() const {
+    return ui::ToScreen(ui::NodeOf(transform()));
+}
 
-bool UIRect::onScreen() const { return gameObject().GetComponentInParent<Canvas>() != nullptr; }
+bool UIRect::onScreen() const {
+    return gameObject().GetComponentInParent<Canvas>() != nullptr;
+}
 
 void UIRect::SetScreenPosition(Vec2 screenPixels) {
     if (!std::isfinite(screenPixels.x) || !std::isfinite(screenPixels.y)) return;

@@ -12,15 +12,15 @@ struct LayoutFrame {
 };
 
 struct LayoutNode {
-    bool valid = false;             // under a canvas
-    const Canvas* canvas = nullptr; // the nearest canvas above (or on) the element
-    float scaleFactor = 1;          // the canvas' pixels per reference pixel
-    LayoutRect rect;                // the element's rectangle, in its parent's layout space
+    bool valid = false;              // under a canvas
+    const Canvas* canvas = nullptr;  // the nearest canvas above (or on) the element
+    float scaleFactor = 1;           // the canvas' pixels per reference pixel
+    LayoutRect rect;                 // the element's rectangle, in its parent's layout space
     Vec2 pivot{0.5f, 0.5f};
-    LayoutFrame frame;              // the element's own layout space to the screen
-    LayoutRect parentRect;          // what it was laid out in
+    LayoutFrame frame;      // the element's own layout space to the screen
+    LayoutRect parentRect;  // what it was laid out in
     LayoutFrame parentFrame;
-    float rotationDegrees = 0;      // clockwise on screen, summed down the hierarchy
+    float rotationDegrees = 0;  // clockwise on screen, summed down the hierarchy
 };
 
 LayoutNode CanvasNode(const Canvas& canvas);

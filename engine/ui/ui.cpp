@@ -97,10 +97,12 @@ Hit HitTest(World& world, Vec2 px) {
     return {};
 }
 
-bool Ending(TouchPhase p) { return p == TouchPhase::Ended || p == TouchPhase::Canceled; }
+bool Ending(TouchPhase p) {
+    return p == TouchPhase::Ended || p == TouchPhase::Canceled;
+}
 
 class UiTouchRouter final : public TouchRouter {
-public:
+  public:
     void Route(World& world, std::vector<Touch>& touches) override {
         // Button events run last: their listeners may change the scene or the input.
         std::vector<ButtonEvent> events;
@@ -116,8 +118,10 @@ public:
             }
             bool ending = !t || Ending(t->phase);
             if (Joystick* j = o.joystick.Get(); j && j->heldTouchId() == o.id) {
-                if (ending) j->Release();
-                else if (j->isActiveAndEnabled()) j->Drag(t->position);
+                if (ending)
+                    j->Release();
+                else if (j->isActiveAndEnabled())
+                    j->Drag(t->position);
             }
             if (ending && o.button) {
                 bool inside = t && t->phase == TouchPhase::Ended &&
@@ -148,8 +152,10 @@ public:
         for (const ButtonEvent& e : events) {
             Button* b = e.button.Get();
             if (!b || !b->isActiveAndEnabled()) continue;
-            if (e.down) b->PointerDown();
-            else b->PointerUp(e.inside);
+            if (e.down)
+                b->PointerDown();
+            else
+                b->PointerUp(e.inside);
         }
     }
 
@@ -162,7 +168,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Owned {
         int id = 0;
         Ref<Button> button;
@@ -173,7 +179,9 @@ private:
         bool down;
         bool inside;
     };
-    static ScreenRect ButtonRect(const Button& b) { return ui::ToScreen(ui::NodeOf(b.transform())); }
+    static ScreenRect ButtonRect(const Button& b) {
+        return ui::ToScreen(ui::NodeOf(b.transform()));
+    }
     bool IsOwned(int id) const {
         for (const Owned& o : owned_)
             if (o.id == id) return true;
@@ -187,14 +195,18 @@ UiTouchRouter& Router() {
     return router;
 }
 
-void InstallRouter() { Input::SetTouchRouter(&Router()); }
+void InstallRouter() {
+    Input::SetTouchRouter(&Router());
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Canvas and UIRect
 
-void Canvas::Awake() { InstallRouter(); }
+void Canvas::Awake() {
+    InstallRouter();
+}
 
 void Canvas::OnEnable() {
     auto& all = CanvasRegistry();

@@ -72,7 +72,7 @@ float CanvasScaleFactor(Vec2 screenPixels, Vec2 referenceResolution, float match
 // Canvas: the root of screen-space UI. Its rectangle is the whole screen, or its safe area.
 
 class Canvas : public Component {
-public:
+  public:
     FLOE_COMPONENT(Canvas)
     Vec2 referenceResolution{1080, 1920};  // reference pixels of the layout (portrait phone)
     float matchWidthOrHeight = 0.5f;       // 0 = scale with the width, 1 = with the height
@@ -90,7 +90,7 @@ public:
 
 // Rectangle layout of one UI element (see RectLayout for the meaning of each field).
 class UIRect : public Component {
-public:
+  public:
     FLOE_COMPONENT(UIRect)
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
@@ -115,7 +115,7 @@ public:
 // Image
 
 class UIImage : public Component {
-public:
+  public:
     // Scene data and the driver name this component "Image".
     static constexpr const char* kTypeName = "Image";
     const char* TypeName() const override { return kTypeName; }
@@ -125,13 +125,13 @@ public:
     // Radial360: clockwise on screen, starting at the top, right, bottom or left.
     enum class FillOrigin { Left, Right, Bottom, Top };
 
-    Sprite sprite;                 // "circle", "ring", "roundedRect", "coin", ...; empty = solid
-    Color color;                   // tint, alpha included (fades tween this alpha)
+    Sprite sprite;  // "circle", "ring", "roundedRect", "coin", ...; empty = solid
+    Color color;    // tint, alpha included (fades tween this alpha)
     FillMethod fillMethod = FillMethod::None;
     FillOrigin fillOrigin = FillOrigin::Bottom;
-    float fillAmount = 1;          // 0..1 (clamped where used)
-    bool raycastTarget = true;     // while visible, blocks touches to buttons/joysticks beneath
-    Vec2 worldSize{1, 1};          // world units, when not under a canvas (lies in local XY)
+    float fillAmount = 1;       // 0..1 (clamped where used)
+    bool raycastTarget = true;  // while visible, blocks touches to buttons/joysticks beneath
+    Vec2 worldSize{1, 1};       // world units, when not under a canvas (lies in local XY)
 
     // Pure: whether the point (u, v) of the rectangle is covered by the fill. u runs 0..1 from
     // left to right, v 0..1 from bottom to top; outside [0,1]^2 is never covered.
@@ -145,24 +145,30 @@ public:
 // Text label
 
 enum class TextAlignment {
-    TopLeft, TopCenter, TopRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    BottomLeft, BottomCenter, BottomRight,
+    TopLeft,
+    TopCenter,
+    TopRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    BottomLeft,
+    BottomCenter,
+    BottomRight,
 };
 
 // Under a Canvas: a label in the element's rectangle, fontSize in reference pixels. With no
 // Canvas above: a label in the 3D world at the object's position, worldHeight world units tall
 // (times the Transform's scale), facing the camera when billboard is set.
 class Text : public Component {
-public:
+  public:
     FLOE_COMPONENT(Text)
     std::string text;
-    float fontSize = 36;                 // line height, reference pixels (screen space)
+    float fontSize = 36;  // line height, reference pixels (screen space)
     Color color;
-    Color outlineColor{0, 0, 0, 0};      // alpha 0 = no outline
+    Color outlineColor{0, 0, 0, 0};  // alpha 0 = no outline
     TextAlignment alignment = TextAlignment::MiddleCenter;
-    float worldHeight = 0.5f;            // line height, world units (world space)
-    bool billboard = true;               // world space: turn to face the camera
+    float worldHeight = 0.5f;  // line height, world units (world space)
+    bool billboard = true;     // world space: turn to face the camera
 
     void SetText(std::string value) { text = std::move(value); }
     // Under a canvas (else it is a world label).
@@ -174,8 +180,8 @@ public:
 // Joystick
 
 struct JoystickAxes {
-    float horizontal = 0;  // -1 (left) .. 1 (right)
-    float vertical = 0;    // -1 (down) .. 1 (up)
+    float horizontal = 0;           // -1 (left) .. 1 (right)
+    float vertical = 0;             // -1 (down) .. 1 (up)
     Vec2 handleOffsetPixels{0, 0};  // where the handle sits from the start, screen pixels (y down)
 };
 
@@ -193,14 +199,14 @@ JoystickAxes MapJoystick(Vec2 startPixels, Vec2 currentPixels, float rangePixels
 // return to 0, 0 and the background to where the scene put it. While the object is inactive or
 // the component disabled it reports 0, 0.
 class Joystick : public Component {
-public:
+  public:
     FLOE_COMPONENT(Joystick)
-    float handleRange = 1;     // handle travel, in background radii (half its width)
-    float deadZone = 0;        // fraction of the travel that reads 0, 0
-    bool snapX = false;        // horizontal reads -1, 0 or 1
-    bool snapY = false;        // vertical reads -1, 0 or 1
-    Ref<UIImage> background;   // moved under the thumb; its object should be a child of the zone
-    Ref<UIImage> handle;       // moved with the drag; usually a child of the background
+    float handleRange = 1;    // handle travel, in background radii (half its width)
+    float deadZone = 0;       // fraction of the travel that reads 0, 0
+    bool snapX = false;       // horizontal reads -1, 0 or 1
+    bool snapY = false;       // vertical reads -1, 0 or 1
+    Ref<UIImage> background;  // moved under the thumb; its object should be a child of the zone
+    Ref<UIImage> handle;      // moved with the drag; usually a child of the background
 
     // Values of this frame (also the driver-readable fields "horizontal" and "vertical").
     float horizontal() const;
@@ -219,7 +225,7 @@ public:
     void OnDisable() override;
     static void Describe(TypeBuilder<Joystick>& t);
 
-private:
+  private:
     float horizontal_ = 0;
     float vertical_ = 0;
     int touchId_ = -1;
@@ -232,12 +238,12 @@ private:
 // Button: its UIRect is the hit area.
 
 class Button : public Component {
-public:
+  public:
     FLOE_COMPONENT(Button)
-    EventHook onPointerDown;  // a finger landed on it
-    EventHook onPointerUp;    // that finger lifted (anywhere)
-    EventHook onClick;        // ... and it lifted inside the button
-    bool interactable = true; // false: it still takes the touch but sends nothing
+    EventHook onPointerDown;   // a finger landed on it
+    EventHook onPointerUp;     // that finger lifted (anywhere)
+    EventHook onClick;         // ... and it lifted inside the button
+    bool interactable = true;  // false: it still takes the touch but sends nothing
 
     bool isPressed() const { return pressed_; }
     // Driven by the UI router.
@@ -246,7 +252,7 @@ public:
     void OnDisable() override;
     static void Describe(TypeBuilder<Button>& t);
 
-private:
+  private:
     bool pressed_ = false;
 };
 
@@ -304,10 +310,15 @@ struct EnumNames<UIImage::FillOrigin> {
 };
 template <>
 struct EnumNames<TextAlignment> {
-    static constexpr std::array<std::pair<const char*, int>, 9> entries{
-        {{"TopLeft", 0}, {"TopCenter", 1}, {"TopRight", 2}, {"MiddleLeft", 3},
-         {"MiddleCenter", 4}, {"MiddleRight", 5}, {"BottomLeft", 6}, {"BottomCenter", 7},
-         {"BottomRight", 8}}};
+    static constexpr std::array<std::pair<const char*, int>, 9> entries{{{"TopLeft", 0},
+                                                                         {"TopCenter", 1},
+                                                                         {"TopRight", 2},
+                                                                         {"MiddleLeft", 3},
+                                                                         {"MiddleCenter", 4},
+                                                                         {"MiddleRight", 5},
+                                                                         {"BottomLeft", 6},
+                                                                         {"BottomCenter", 7},
+                                                                         {"BottomRight", 8}}};
 };
 
 }  // namespace floe

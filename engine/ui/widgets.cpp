@@ -27,16 +27,25 @@ bool UIImage::FillCovers(FillMethod method, FillOrigin origin, float amount, Vec
             float turns = std::atan2(d.x, d.y) / (2 * std::numbers::pi_v<float>);
             float start = 0;
             switch (origin) {
-                case FillOrigin::Top: start = 0; break;
-                case FillOrigin::Right: start = 0.25f; break;
-                case FillOrigin::Bottom: start = 0.5f; break;
-                case FillOrigin::Left: start = 0.75f; break;
+                case FillOrigin::Top:
+                    start = 0;
+                    break;
+                case FillOrigin::Right:
+                    start = 0.25f;
+                    break;
+                case FillOrigin::Bottom:
+                    start = 0.5f;
+                    break;
+                case FillOrigin::Left:
+                    start = 0.75f;
+                    break;
             }
             float t = turns - start;
             t -= std::floor(t);
             return t < amount;
         }
-        case FillMethod::None: break;
+        case FillMethod::None:
+            break;
     }
     return true;
 }
@@ -67,7 +76,9 @@ void UIImage::Describe(TypeBuilder<UIImage>& t) {
 // ---------------------------------------------------------------------------------------------
 // Text
 
-bool Text::onScreen() const { return gameObject().GetComponentInParent<Canvas>() != nullptr; }
+bool Text::onScreen() const {
+    return gameObject().GetComponentInParent<Canvas>() != nullptr;
+}
 
 void Text::Describe(TypeBuilder<Text>& t) {
     t.Field("text", &Text::text)
@@ -111,8 +122,12 @@ JoystickAxes MapJoystick(Vec2 start, Vec2 current, float range, float deadZone, 
     return out;
 }
 
-float Joystick::horizontal() const { return isActiveAndEnabled() ? horizontal_ : 0; }
-float Joystick::vertical() const { return isActiveAndEnabled() ? vertical_ : 0; }
+float Joystick::horizontal() const {
+    return isActiveAndEnabled() ? horizontal_ : 0;
+}
+float Joystick::vertical() const {
+    return isActiveAndEnabled() ? vertical_ : 0;
+}
 
 float Joystick::rangePixels() const {
     float range = std::isfinite(handleRange) ? std::max(handleRange, 0.0f) : 0.0f;
@@ -140,7 +155,8 @@ void Joystick::Press(int touchId, Vec2 startPixels) {
 
 void Joystick::Drag(Vec2 currentPixels) {
     if (touchId_ < 0) return;
-    JoystickAxes axes = MapJoystick(startPixels_, currentPixels, rangePixels(), deadZone, snapX, snapY);
+    JoystickAxes axes =
+        MapJoystick(startPixels_, currentPixels, rangePixels(), deadZone, snapX, snapY);
     horizontal_ = axes.horizontal;
     vertical_ = axes.vertical;
     if (UIImage* h = handle.Get())
@@ -158,9 +174,13 @@ void Joystick::Release() {
         if (UIRect* r = h->GetComponent<UIRect>()) r->anchoredPosition = handleRestPosition_;
 }
 
-void Joystick::OnEnable() { horizontal_ = vertical_ = 0; }
+void Joystick::OnEnable() {
+    horizontal_ = vertical_ = 0;
+}
 
-void Joystick::OnDisable() { Release(); }
+void Joystick::OnDisable() {
+    Release();
+}
 
 void Joystick::Describe(TypeBuilder<Joystick>& t) {
     t.Field("handleRange", &Joystick::handleRange)
@@ -189,7 +209,9 @@ void Button::PointerUp(bool inside) {
     if (inside) onClick.Invoke();
 }
 
-void Button::OnDisable() { pressed_ = false; }
+void Button::OnDisable() {
+    pressed_ = false;
+}
 
 void Button::Describe(TypeBuilder<Button>& t) {
     t.Field("onPointerDown", &Button::onPointerDown)

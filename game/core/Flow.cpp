@@ -2,9 +2,13 @@
 
 namespace floe {
 
-void SplashScreenController::Awake() { world().targetFrameRate = targetFrameRate; }
+void SplashScreenController::Awake() {
+    world().targetFrameRate = targetFrameRate;
+}
 
-void SplashScreenController::Start() { StartRoutine(LoadGame()); }
+void SplashScreenController::Start() {
+    StartRoutine(LoadGame());
+}
 
 Routine SplashScreenController::LoadGame() {
     co_await WaitForSeconds(1.0);
@@ -23,6 +27,8 @@ void PersistentObjectScript::Awake() {
         if (child->IsAlive()) child->gameObject().SetActive(true);
 }
 
-void AnimEvents::DestroyObject() { world().Destroy(&gameObject()); }
+void AnimEvents::DestroyObject() {
+    world().Destroy(&gameObject());
+}
 
 }  // namespace floe

@@ -6,7 +6,7 @@ namespace floe {
 
 // Runs in the splash scene: asks for its frame rate and, after one second, loads the base.
 class SplashScreenController : public Component {
-public:
+  public:
     FLOE_COMPONENT(SplashScreenController)
     int targetFrameRate = 0;
     void Awake() override;
@@ -15,14 +15,14 @@ public:
         t.Field("targetFrameRate", &SplashScreenController::targetFrameRate);
     }
 
-private:
+  private:
     Routine LoadGame();
 };
 
 // Keeps exactly one persistent root alive across scene loads; a copy arriving with a reloaded
 // scene is destroyed at once, before any of its (inactive) children wakes.
 class PersistentObjectScript : public Component {
-public:
+  public:
     FLOE_COMPONENT(PersistentObjectScript)
     static inline Ref<PersistentObjectScript> instance;
     void Awake() override;
@@ -30,10 +30,12 @@ public:
 
 // Called by name from animation clips to remove their own object.
 class AnimEvents : public Component {
-public:
+  public:
     FLOE_COMPONENT(AnimEvents)
     void DestroyObject();
-    static void Describe(TypeBuilder<AnimEvents>& t) { t.Method("DestroyObject", &AnimEvents::DestroyObject); }
+    static void Describe(TypeBuilder<AnimEvents>& t) {
+        t.Method("DestroyObject", &AnimEvents::DestroyObject);
+    }
 };
 
 }  // namespace floe

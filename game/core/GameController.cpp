@@ -20,7 +20,9 @@ void GameController::Describe(TypeBuilder<GameController>& t) {
         .Field("fps", &GameController::fps);
 }
 
-void GameController::Awake() { instance = Ref<GameController>(this); }
+void GameController::Awake() {
+    instance = Ref<GameController>(this);
+}
 
 void GameController::Start() {
     lastLevelIndex = world().sceneCountInBuildSettings() - 3;

@@ -9,7 +9,7 @@
 namespace floe {
 
 class GameController : public Component {
-public:
+  public:
     FLOE_COMPONENT(GameController)
 
     enum class MaterialTypes : int32_t { None = 0, Wood = 1 };
@@ -36,7 +36,7 @@ public:
 
     static void Describe(TypeBuilder<GameController>& t);
 
-private:
+  private:
     void DisplayFps();
     Routine FpsRoutine();
     float fps = 0;

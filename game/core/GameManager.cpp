@@ -15,11 +15,13 @@ void GameManager::Describe(TypeBuilder<GameManager>& t) {
         .Field("materialTransferJumpPower", &GameManager::materialTransferJumpPower)
         .Field("materialTransferJumpCount", &GameManager::materialTransferJumpCount)
         .Field("moneyCountPerTransfer", &GameManager::moneyCountPerTransfer)
-        .Field("duplicationOfMoneyTransferInSeconds", &GameManager::duplicationOfMoneyTransferInSeconds)
+        .Field("duplicationOfMoneyTransferInSeconds",
+               &GameManager::duplicationOfMoneyTransferInSeconds)
         .Field("sendMoneyEverySeconds", &GameManager::sendMoneyEverySeconds)
         .Field("delayOnPortPreparing", &GameManager::delayOnPortPreparing)
         .Field("boxCountPerExchange", &GameManager::boxCountPerExchange)
-        .Field("duplicationOfMaterialTransferInSeconds", &GameManager::duplicationOfMaterialTransferInSeconds)
+        .Field("duplicationOfMaterialTransferInSeconds",
+               &GameManager::duplicationOfMaterialTransferInSeconds)
         .Field("delayPerExchange", &GameManager::delayPerExchange)
         .Field("materialPrices", &GameManager::materialPrices)
         .Field("speedUpgradeValues", &GameManager::speedUpgradeValues)
@@ -35,11 +37,14 @@ void GameManager::Describe(TypeBuilder<GameManager>& t) {
         .Field("cargoCapacity", &GameManager::cargoCapacity);
 }
 
-void GameManager::Awake() { instance = Ref<GameManager>(this); }
+void GameManager::Awake() {
+    instance = Ref<GameManager>(this);
+}
 
 int GameManager::CargoLimit() const {
     long long limit = cargoCapacity;
-    for (int i = 0; i <= capacityUpgradeIndex && i < static_cast<int>(capacityUpgradeValues.size()); ++i)
+    for (int i = 0; i <= capacityUpgradeIndex && i < static_cast<int>(capacityUpgradeValues.size());
+         ++i)
         limit += capacityUpgradeValues[static_cast<size_t>(i)];
     return static_cast<int>(std::min<long long>(limit, 1 << 30));
 }

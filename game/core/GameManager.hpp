@@ -7,7 +7,7 @@
 namespace floe {
 
 class GameManager : public Component {
-public:
+  public:
     FLOE_COMPONENT(GameManager)
 
     static inline Ref<GameManager> instance;

@@ -9,7 +9,7 @@
 namespace floe {
 
 class SaveSystemManager : public Component {
-public:
+  public:
     FLOE_COMPONENT(SaveSystemManager)
 
     // When false, saving stores nothing and loading returns the caller's default.
@@ -18,7 +18,9 @@ public:
     static void SaveField(const std::string& key, int value);
     static void SaveField(const std::string& key, float value);
     static void SaveField(const std::string& key, const std::string& value);
-    static void SaveField(const std::string& key, const char* value) { SaveField(key, std::string(value ? value : "")); }
+    static void SaveField(const std::string& key, const char* value) {
+        SaveField(key, std::string(value ? value : ""));
+    }
     // Any other kind of value is refused with "[SAVE] - Incorrect Data Type!".
     template <class T>
     static void SaveField(const std::string& key, const T& value);

@@ -20,7 +20,9 @@ void BuildingTrigger::Describe(TypeBuilder<BuildingTrigger>& t) {
         .Method("ChangeIndicatorColor_Warning", &BuildingTrigger::ChangeIndicatorColor_Warning);
 }
 
-void BuildingTrigger::OnEnable() { PunchScale(transform(), 0.3f, 0.5f); }
+void BuildingTrigger::OnEnable() {
+    PunchScale(transform(), 0.3f, 0.5f);
+}
 
 void BuildingTrigger::StartPreparing() {
     if (startPreparingCoroutine) return;
@@ -28,7 +30,8 @@ void BuildingTrigger::StartPreparing() {
 }
 
 Routine BuildingTrigger::StartPreparingRoutine() {
-    co_await WaitForSeconds(GameManager::instance ? GameManager::instance->delayOnPortPreparing : 0.f);
+    co_await WaitForSeconds(GameManager::instance ? GameManager::instance->delayOnPortPreparing
+                                                  : 0.f);
     actionAfterStopNearBuilding.Invoke();
 }
 
@@ -39,8 +42,12 @@ void BuildingTrigger::StopPreparing() {
     actionAfterLeaveBuilding.Invoke();
 }
 
-void BuildingTrigger::ChangeIndicatorColor_Normal() { ChangeIndicatorColor(normalColor); }
-void BuildingTrigger::ChangeIndicatorColor_Warning() { ChangeIndicatorColor(warningColor); }
+void BuildingTrigger::ChangeIndicatorColor_Normal() {
+    ChangeIndicatorColor(normalColor);
+}
+void BuildingTrigger::ChangeIndicatorColor_Warning() {
+    ChangeIndicatorColor(warningColor);
+}
 
 void BuildingTrigger::ChangeIndicatorColor(const Color32& target) {
     SpriteRenderer* marker = indicator.Get();

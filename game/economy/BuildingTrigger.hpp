@@ -8,7 +8,7 @@ namespace floe {
 class SpriteRenderer;
 
 class BuildingTrigger : public Component {
-public:
+  public:
     FLOE_COMPONENT(BuildingTrigger)
 
     // Fired once the player has stayed for the preparing delay.
@@ -32,7 +32,7 @@ public:
 
     static void Describe(TypeBuilder<BuildingTrigger>& t);
 
-private:
+  private:
     Routine StartPreparingRoutine();
     void ChangeIndicatorColor(const Color32& target);
 

@@ -52,7 +52,9 @@ void Construction::Start() {
     UpdateItemsNeedsText();
 }
 
-void Construction::CheckSaves() { constructionHaveItems = SaveSystemManager::LoadField(SaveKey(), constructionHaveItems); }
+void Construction::CheckSaves() {
+    constructionHaveItems = SaveSystemManager::LoadField(SaveKey(), constructionHaveItems);
+}
 
 void Construction::AddMoneyToConstruction(int value) {
     if (constructionHaveItems >= constructionPrice) return;
@@ -78,7 +80,8 @@ void Construction::AddMoneyToConstruction(int value) {
             RemovePhysics(*coin);
             if (MoneyItem* money = coin->GetComponent<MoneyItem>()) money->pickedUp = true;
             coin->transform().SetPosition(player->transform().position());
-            Tween::Jump(coin->transform(), itemReceivePoint->position(), Random::Range(power / 1.2f, power * 1.2f),
+            Tween::Jump(coin->transform(), itemReceivePoint->position(),
+                        Random::Range(power / 1.2f, power * 1.2f),
                         tuning->materialTransferJumpCount, flightSeconds);
             world().Destroy(coin, flightSeconds + 0.1f);
         }
@@ -94,7 +97,8 @@ void Construction::AddMoneyToConstruction(int value) {
 }
 
 Routine Construction::CheckOnFinishRoutine() {
-    float flightSeconds = GameManager::instance ? GameManager::instance->materialBoxTransferTime : 0.f;
+    float flightSeconds =
+        GameManager::instance ? GameManager::instance->materialBoxTransferTime : 0.f;
     co_await WaitForSeconds(flightSeconds * 0.6f);
     // Only a site finished by this payment cheers; Start re-completes sites paid earlier.
     if (constructionHaveItems >= constructionPrice) Feedback::Emit(&Feedback::OnBuildingFinished);
@@ -110,7 +114,8 @@ void Construction::CheckOnFinishConstruction() {
     if (isExchangeBuilding) {
         ReportTutorialStep(1);
         if (BaseController::instance && BaseController::instance->port)
-            if (Collider* trigger = BaseController::instance->port->GetComponent<Collider>()) trigger->SetEnabled(true);
+            if (Collider* trigger = BaseController::instance->port->GetComponent<Collider>())
+                trigger->SetEnabled(true);
     }
     if (isUpgradingBuilding) ReportTutorialStep(7);
     gameObject().SetActive(false);

@@ -11,7 +11,7 @@ namespace floe {
 class Text;
 
 class Construction : public Component {
-public:
+  public:
     FLOE_COMPONENT(Construction)
 
     // The finished building; inactive until the site completes.
@@ -50,7 +50,7 @@ public:
 
     static void Describe(TypeBuilder<Construction>& t);
 
-private:
+  private:
     // Completes the site if it is fully paid (shows the building, hides the site).
     void CheckOnFinishConstruction();
     // Shows constructionPrice - constructionHaveItems and punches the label.

@@ -34,7 +34,8 @@ void ExchangeBuilding::Describe(TypeBuilder<ExchangeBuilding>& t) {
 void ExchangeBuilding::Start() {
     GameManager* tuning = GameManager::instance.Get();
     if (!tuning || !priceBoxCollector) return;
-    const std::vector<Sprite>* sprites = UIController::instance ? &UIController::instance->materialsSprites : nullptr;
+    const std::vector<Sprite>* sprites =
+        UIController::instance ? &UIController::instance->materialsSprites : nullptr;
     for (size_t i = 0; i < tuning->materialPrices.size(); ++i) {
         GameObject* row = Instantiate(priceBoxPrefab, priceBoxCollector.Get());
         if (!row) return;
@@ -83,16 +84,18 @@ Routine ExchangeBuilding::IncreasePerBoxCountRoutine() {
     int step = GameManager::instance ? GameManager::instance->boxCountPerExchange : 0;
     perReceiveBoxCount = step;
     for (;;) {
-        co_await WaitForSeconds(GameManager::instance ? GameManager::instance->duplicationOfMaterialTransferInSeconds
-                                                      : 0.f);
-        perReceiveBoxCount = static_cast<int>(
-            std::clamp<long long>(static_cast<long long>(perReceiveBoxCount) + step, INT_MIN, INT_MAX));
+        co_await WaitForSeconds(GameManager::instance
+                                    ? GameManager::instance->duplicationOfMaterialTransferInSeconds
+                                    : 0.f);
+        perReceiveBoxCount = static_cast<int>(std::clamp<long long>(
+            static_cast<long long>(perReceiveBoxCount) + step, INT_MIN, INT_MAX));
     }
 }
 
 bool ExchangeBuilding::CargoIsEmpty() const {
     PlayerController* player = PlayerController::instance.Get();
-    return !player || !player->materialsPlacePointInCargo || player->materialsPlacePointInCargo->childCount() == 0;
+    return !player || !player->materialsPlacePointInCargo ||
+           player->materialsPlacePointInCargo->childCount() == 0;
 }
 
 bool ExchangeBuilding::SellLastBox() {
@@ -100,13 +103,16 @@ bool ExchangeBuilding::SellLastBox() {
     GameManager* tuning = GameManager::instance.Get();
     if (!player || !tuning || CargoIsEmpty()) return false;
     Transform& cargo = *player->materialsPlacePointInCargo;
-    MaterialItem* box = cargo.GetChild(cargo.childCount() - 1)->gameObject().GetComponent<MaterialItem>();
+    MaterialItem* box =
+        cargo.GetChild(cargo.childCount() - 1)->gameObject().GetComponent<MaterialItem>();
     int price = 0;
     int index = box ? static_cast<int>(box->materialType) - 1 : -1;
     if (index >= 0 && index < static_cast<int>(tuning->materialPrices.size()))
         price = tuning->materialPrices[static_cast<size_t>(index)];
     else
-        Log::Error("ExchangeBuilding: the cargo's last box has no price in GameManager.materialPrices; sold for 0");
+        Log::Error(
+            "ExchangeBuilding: the cargo's last box has no price in GameManager.materialPrices; "
+            "sold for 0");
     int before = cargo.childCount();
     player->UpdateMoneyCount(price);
     player->RemoveBoxFromCargo(materialReceivePoint, true, GameController::MaterialTypes::None);
@@ -133,12 +139,15 @@ Routine ExchangeBuilding::StartExchangingRoutine() {
             if (!SellLastBox()) break;
 
         if (ParticleSystem* particle = onMaterialReceiveParticle.Get()) {
-            if (particle->IsPlaying()) particle->Restart();
-            else particle->Play();
+            if (particle->IsPlaying())
+                particle->Restart();
+            else
+                particle->Play();
         }
         if (meshTrans && !Tween::IsTweening(*meshTrans)) PunchScale(*meshTrans, 0.2f, 0.2f);
 
-        co_await WaitForSeconds(GameManager::instance ? GameManager::instance->delayPerExchange : 0.f);
+        co_await WaitForSeconds(GameManager::instance ? GameManager::instance->delayPerExchange
+                                                      : 0.f);
     }
 }
 

@@ -9,7 +9,7 @@ namespace floe {
 class ParticleSystem;
 
 class ExchangeBuilding : public Component {
-public:
+  public:
     FLOE_COMPONENT(ExchangeBuilding)
 
     // Where sold boxes fly to.
@@ -42,7 +42,7 @@ public:
 
     static void Describe(TypeBuilder<ExchangeBuilding>& t);
 
-private:
+  private:
     Routine IncreasePerBoxCountRoutine();
     Routine StartExchangingRoutine();
     // No box in the player's cargo (or no player).

@@ -13,14 +13,16 @@ namespace {
 
 // Saved levels beyond the scene's table (an edited store, a shortened table) would index past
 // its arrays; they are brought into [-1, last level] with one log line.
-int LoadUpgradeLevel(GameController::UpgradeTypes kind, int current, const std::vector<int>& prices) {
+int LoadUpgradeLevel(GameController::UpgradeTypes kind, int current,
+                     const std::vector<int>& prices) {
     std::string key = EnumName(kind);
     int loaded = SaveSystemManager::LoadField(key, current);
     int highest = static_cast<int>(prices.size()) - 1;
     int clamped = std::clamp(loaded, -1, highest);
     if (clamped != loaded)
-        Log::Error("Saved upgrade level " + key + " = " + std::to_string(loaded) + " is outside [-1, " +
-                   std::to_string(highest) + "]; using " + std::to_string(clamped));
+        Log::Error("Saved upgrade level " + key + " = " + std::to_string(loaded) +
+                   " is outside [-1, " + std::to_string(highest) + "]; using " +
+                   std::to_string(clamped));
     return clamped;
 }
 
@@ -34,11 +36,12 @@ float LoadSpeed(const std::string& key, float current) {
 }  // namespace
 
 void GameManager::Start() {
-    speedUpgradeIndex = LoadUpgradeLevel(GameController::UpgradeTypes::Speed, speedUpgradeIndex, speedUpgradePrices);
-    capacityUpgradeIndex =
-        LoadUpgradeLevel(GameController::UpgradeTypes::Capacity, capacityUpgradeIndex, capacityUpgradePrices);
-    grinderUpgradeIndex =
-        LoadUpgradeLevel(GameController::UpgradeTypes::Grinder, grinderUpgradeIndex, grinderUpgradePrices);
+    speedUpgradeIndex = LoadUpgradeLevel(GameController::UpgradeTypes::Speed, speedUpgradeIndex,
+                                         speedUpgradePrices);
+    capacityUpgradeIndex = LoadUpgradeLevel(GameController::UpgradeTypes::Capacity,
+                                            capacityUpgradeIndex, capacityUpgradePrices);
+    grinderUpgradeIndex = LoadUpgradeLevel(GameController::UpgradeTypes::Grinder,
+                                           grinderUpgradeIndex, grinderUpgradePrices);
     if (PlayerController::instance) PlayerController::instance->GrinderPartsAppear();
     playerMoveSpeed = LoadSpeed("playerMoveSpeed", playerMoveSpeed);
     activePowerSum = LoadSpeed("activePowerSum", activePowerSum);

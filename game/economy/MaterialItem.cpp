@@ -15,7 +15,8 @@ void MaterialItem::Describe(TypeBuilder<MaterialItem>& t) {
     t.Field("materialType", &MaterialItem::materialType)
         .Field("meshes", &MaterialItem::meshes)
         .Field("pickedUp", &MaterialItem::pickedUp);
-    t.Method("SetUpMaterialItem", &MaterialItem::SetUpMaterialItem).Method("GoToCargo", &MaterialItem::GoToCargo);
+    t.Method("SetUpMaterialItem", &MaterialItem::SetUpMaterialItem)
+        .Method("GoToCargo", &MaterialItem::GoToCargo);
 }
 
 void MaterialItem::SetUpMaterialItem(GameController::MaterialTypes _materialType) {
@@ -40,8 +41,10 @@ void MaterialItem::Update() {
     if (!player) return;
     float d = glm::distance(transform().position(), player->transform().position());
     GameObject& look = meshes->gameObject();
-    if (d > kCullDistance && look.activeSelf()) look.SetActive(false);
-    else if (d <= kCullDistance && !look.activeSelf()) look.SetActive(true);
+    if (d > kCullDistance && look.activeSelf())
+        look.SetActive(false);
+    else if (d <= kCullDistance && !look.activeSelf())
+        look.SetActive(true);
 }
 
 }  // namespace floe

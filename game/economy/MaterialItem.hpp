@@ -6,12 +6,13 @@
 namespace floe {
 
 class MaterialItem : public Component {
-public:
+  public:
     FLOE_COMPONENT(MaterialItem)
 
     // The kind of material the box holds (None only on templates that are set up in code).
     GameController::MaterialTypes materialType = GameController::MaterialTypes::None;
-    // Parent of one look per material type (child k is type k + 1); hidden when far from the player.
+    // Parent of one look per material type (child k is type k + 1); hidden when far from the
+    // player.
     Ref<Transform> meshes;
     // Set once the box has gone into the cargo; a taken box ignores further contacts.
     bool pickedUp = false;

@@ -21,10 +21,13 @@ void MoneyItem::Describe(TypeBuilder<MoneyItem>& t) {
     t.Field("hideOnPickUp", &MoneyItem::hideOnPickUp)
         .Field("pickedUp", &MoneyItem::pickedUp)
         .Field("siblingIndex", &MoneyItem::siblingIndex);
-    t.Method("GoToPlayer", &MoneyItem::GoToPlayer).Method("HideOnPickUpFunc", &MoneyItem::HideOnPickUpFunc);
+    t.Method("GoToPlayer", &MoneyItem::GoToPlayer)
+        .Method("HideOnPickUpFunc", &MoneyItem::HideOnPickUpFunc);
 }
 
-std::string MoneyItem::PickStatusKey(int _siblingIndex) { return "MoneyBoxPickStatus" + std::to_string(_siblingIndex); }
+std::string MoneyItem::PickStatusKey(int _siblingIndex) {
+    return "MoneyBoxPickStatus" + std::to_string(_siblingIndex);
+}
 
 void MoneyItem::Start() {
     if (!hideOnPickUp) return;
@@ -58,7 +61,8 @@ void MoneyItem::GoToPlayer() {
     GameController* game = GameController::instance.Get();
     if (game && game->moneyPickUpWaterParticle) {
         Vec3 at = transform().position();
-        if (GameObject* splash = Instantiate(game->moneyPickUpWaterParticle, {at.x, kSplashHeight, at.z}, Quat{1, 0, 0, 0}))
+        if (GameObject* splash = Instantiate(game->moneyPickUpWaterParticle,
+                                             {at.x, kSplashHeight, at.z}, Quat{1, 0, 0, 0}))
             world().Destroy(splash, kSplashSeconds);
     }
     if (player->materialPickUpOnShipParticle) player->materialPickUpOnShipParticle->Play();

@@ -5,7 +5,7 @@
 namespace floe {
 
 class MoneyItem : public Component {
-public:
+  public:
     FLOE_COMPONENT(MoneyItem)
 
     // One-time placement: its taken state is saved under "MoneyBoxPickStatus<siblingIndex>" and it
@@ -26,7 +26,7 @@ public:
 
     static void Describe(TypeBuilder<MoneyItem>& t);
 
-private:
+  private:
     // Index among the parent's children, read in Start; it names the saved flag.
     int siblingIndex = 0;
 };

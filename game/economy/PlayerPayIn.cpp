@@ -12,7 +12,8 @@ void PlayerController::StartBuildingConstruction(Construction& construction) {
     if (StartBuildingConstructionCoroutine) return;
     // The ramp first, so the first transfer (same frame) already has its amount.
     increasePerMoneyCountCoroutine = StartRoutine(IncreasePerMoneyCountRoutine());
-    StartBuildingConstructionCoroutine = StartRoutine(StartBuildingConstructionRoutine(Ref<Construction>(&construction)));
+    StartBuildingConstructionCoroutine =
+        StartRoutine(StartBuildingConstructionRoutine(Ref<Construction>(&construction)));
 }
 
 void PlayerController::StopBuildingConstruction() {
@@ -27,7 +28,9 @@ Routine PlayerController::IncreasePerMoneyCountRoutine() {
     int step = GameManager::instance ? GameManager::instance->moneyCountPerTransfer : 0;
     perReceiveMoneyCount = step;
     for (;;) {
-        co_await WaitForSeconds(GameManager::instance ? GameManager::instance->duplicationOfMoneyTransferInSeconds : 0.f);
+        co_await WaitForSeconds(GameManager::instance
+                                    ? GameManager::instance->duplicationOfMoneyTransferInSeconds
+                                    : 0.f);
         // A very long stay saturates instead of wrapping round to a negative amount.
         perReceiveMoneyCount = static_cast<int>(std::clamp<long long>(
             static_cast<long long>(perReceiveMoneyCount) + step, INT_MIN, INT_MAX));
@@ -41,13 +44,15 @@ Routine PlayerController::StartBuildingConstructionRoutine(Ref<Construction> con
             StopBuildingConstruction();
             co_return;
         }
-        if (moneyCount > 0) site->AddMoneyToConstruction(std::min(perReceiveMoneyCount, moneyCount));
+        if (moneyCount > 0)
+            site->AddMoneyToConstruction(std::min(perReceiveMoneyCount, moneyCount));
         // A completed site has hidden itself: the pay-in ends by itself.
         if (!site->gameObject().activeInHierarchy()) {
             StopBuildingConstruction();
             co_return;
         }
-        co_await WaitForSeconds(GameManager::instance ? GameManager::instance->sendMoneyEverySeconds : 0.f);
+        co_await WaitForSeconds(GameManager::instance ? GameManager::instance->sendMoneyEverySeconds
+                                                      : 0.f);
     }
 }
 

@@ -8,7 +8,7 @@ class UIImage;
 class Text;
 
 class PriceBox : public Component {
-public:
+  public:
     FLOE_COMPONENT(PriceBox)
 
     Ref<UIImage> iconImg;

@@ -27,13 +27,16 @@ struct UpgradeRow {
 bool RowOf(GameManager& tuning, GameController::UpgradeTypes kind, UpgradeRow& row) {
     switch (kind) {
         case GameController::UpgradeTypes::Speed:
-            row = {&tuning.speedUpgradeValues, &tuning.speedUpgradePrices, &tuning.speedUpgradeIndex};
+            row = {&tuning.speedUpgradeValues, &tuning.speedUpgradePrices,
+                   &tuning.speedUpgradeIndex};
             return true;
         case GameController::UpgradeTypes::Capacity:
-            row = {&tuning.capacityUpgradeValues, &tuning.capacityUpgradePrices, &tuning.capacityUpgradeIndex};
+            row = {&tuning.capacityUpgradeValues, &tuning.capacityUpgradePrices,
+                   &tuning.capacityUpgradeIndex};
             return true;
         case GameController::UpgradeTypes::Grinder:
-            row = {&tuning.grinderUpgradeValues, &tuning.grinderUpgradePrices, &tuning.grinderUpgradeIndex};
+            row = {&tuning.grinderUpgradeValues, &tuning.grinderUpgradePrices,
+                   &tuning.grinderUpgradeIndex};
             return true;
     }
     return false;
@@ -93,7 +96,8 @@ void UpgradeBtn::SetUpBtn() {
         bgImg->color = disableColor.ToColor();
     }
     if (upgradeStatusTxt)
-        upgradeStatusTxt->text = EnumName(upgradeType) + (level >= 0 ? "+" + std::to_string(level + 1) : std::string());
+        upgradeStatusTxt->text =
+            EnumName(upgradeType) + (level >= 0 ? "+" + std::to_string(level + 1) : std::string());
     if (priceTxt) priceTxt->text = next >= 0 ? std::to_string(price) : "MAX";
 }
 
@@ -114,7 +118,8 @@ void UpgradeBtn::OnClickUpgrade() {
         SetUpBtn();
         return;
     }
-    int value = next < static_cast<int>(row.values->size()) ? (*row.values)[static_cast<size_t>(next)] : 0;
+    int value =
+        next < static_cast<int>(row.values->size()) ? (*row.values)[static_cast<size_t>(next)] : 0;
     const std::string levelKey = EnumName(upgradeType);
     switch (upgradeType) {
         case GameController::UpgradeTypes::Speed:
@@ -140,7 +145,8 @@ void UpgradeBtn::OnClickUpgrade() {
     Feedback::Emit(&Feedback::OnUpgradeBought);
     SetUpBtn();
     UIController* ui = UIController::instance.Get();
-    if (ui && ui->inGamePanel && ui->inGamePanel->upgradePanel) ui->inGamePanel->upgradePanel->SetUpUpgradePanel();
+    if (ui && ui->inGamePanel && ui->inGamePanel->upgradePanel)
+        ui->inGamePanel->upgradePanel->SetUpUpgradePanel();
 }
 
 void UpgradeBtn::OnPointerDown() {

@@ -9,7 +9,7 @@ class UIImage;
 class Text;
 
 class UpgradeBtn : public Component {
-public:
+  public:
     FLOE_COMPONENT(UpgradeBtn)
 
     // The kind this button buys.
@@ -43,7 +43,7 @@ public:
 
     static void Describe(TypeBuilder<UpgradeBtn>& t);
 
-private:
+  private:
     bool HaveMoneyToBuy(int price) const;
 };
 

@@ -5,7 +5,7 @@
 namespace floe {
 
 class UpgradeBuilding : public Component {
-public:
+  public:
     FLOE_COMPONENT(UpgradeBuilding)
 
     // Activates the panel (which collects and refreshes its buttons), then sets it up.

@@ -7,7 +7,8 @@
 namespace floe {
 
 void UpgradePanel::Describe(TypeBuilder<UpgradePanel>& t) {
-    t.Field("upgradeBtnsCollector", &UpgradePanel::upgradeBtnsCollector).Field("upgradeBtnsList", &UpgradePanel::upgradeBtnsList);
+    t.Field("upgradeBtnsCollector", &UpgradePanel::upgradeBtnsCollector)
+        .Field("upgradeBtnsList", &UpgradePanel::upgradeBtnsList);
     t.Method("SetUpUpgradePanel", &UpgradePanel::SetUpUpgradePanel);
 }
 
@@ -18,7 +19,8 @@ void UpgradePanel::OnEnable() {
         for (Transform* child : upgradeBtnsCollector->children()) {
             UpgradeBtn* btn = child->gameObject().GetComponent<UpgradeBtn>();
             if (!btn) continue;
-            if (std::find(upgradeBtnsList.begin(), upgradeBtnsList.end(), Ref<UpgradeBtn>(btn)) == upgradeBtnsList.end())
+            if (std::find(upgradeBtnsList.begin(), upgradeBtnsList.end(), Ref<UpgradeBtn>(btn)) ==
+                upgradeBtnsList.end())
                 upgradeBtnsList.emplace_back(btn);
         }
     }

@@ -9,7 +9,7 @@ namespace floe {
 class UpgradeBtn;
 
 class UpgradePanel : public Component {
-public:
+  public:
     FLOE_COMPONENT(UpgradePanel)
 
     // Its children are the buttons.

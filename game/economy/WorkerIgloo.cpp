@@ -5,7 +5,9 @@
 
 namespace floe {
 
-void WorkerIgloo::Describe(TypeBuilder<WorkerIgloo>& t) { t.Field("addWorkerOnce", &WorkerIgloo::addWorkerOnce); }
+void WorkerIgloo::Describe(TypeBuilder<WorkerIgloo>& t) {
+    t.Field("addWorkerOnce", &WorkerIgloo::addWorkerOnce);
+}
 
 std::string WorkerIgloo::SaveKey() const {
     Transform* ancestor = &transform();

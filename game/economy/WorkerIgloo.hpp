@@ -7,7 +7,7 @@
 namespace floe {
 
 class WorkerIgloo : public Component {
-public:
+  public:
     FLOE_COMPONENT(WorkerIgloo)
 
     // Counts the igloo once: key "<name three levels up>addWorkerOnce" stops later counts.
@@ -18,7 +18,7 @@ public:
 
     static void Describe(TypeBuilder<WorkerIgloo>& t);
 
-private:
+  private:
     // The saved flag as loaded: the igloo had already been counted.
     bool addWorkerOnce = false;
 };

@@ -41,7 +41,7 @@ namespace {
 
 // Points the context at one field of one component for the message, and back afterwards.
 class At {
-public:
+  public:
     At(LoadContext& ctx, const Component& c, std::string field)
         : ctx_(ctx), objectPath_(ctx.objectPath), component_(ctx.component), field_(ctx.field) {
         ctx.objectPath = c.gameObject().Path();
@@ -56,7 +56,7 @@ public:
     At(const At&) = delete;
     At& operator=(const At&) = delete;
 
-private:
+  private:
     LoadContext& ctx_;
     std::string objectPath_, component_, field_;
 };
@@ -68,7 +68,9 @@ Json ReadField(const Component& c, const char* field) {
     return info ? info->write(c) : Json();
 }
 
-bool IsNoneMember(const Json& value) { return value == "None" || value == 0; }
+bool IsNoneMember(const Json& value) {
+    return value == "None" || value == 0;
+}
 
 void Walk(GameObject& object, std::vector<GameObject*>& out) {
     out.push_back(&object);
@@ -77,17 +79,18 @@ void Walk(GameObject& object, std::vector<GameObject*>& out) {
 
 // Remembers which component first claimed a saved key and warns on the second claim.
 class KeyClaims {
-public:
+  public:
     KeyClaims(LoadContext& ctx, std::string what) : ctx_(ctx), what_(std::move(what)) {}
     void Claim(const Component& c, const std::string& key, const char* field) {
         auto [it, fresh] = first_.emplace(key, c.gameObject().Path());
         if (fresh) return;
         At at(ctx_, c, field);
-        ctx_.Warning("shares the saved key \"" + key + "\" with " + it->second + ": the two " + what_ +
+        ctx_.Warning("shares the saved key \"" + key + "\" with " + it->second + ": the two " +
+                     what_ +
                      " keep one saved state between them (give them distinct names or places)");
     }
 
-private:
+  private:
     LoadContext& ctx_;
     std::string what_;
     std::map<std::string, std::string> first_;
@@ -100,11 +103,12 @@ T* FindIn(const std::vector<GameObject*>& objects) {
     return nullptr;
 }
 
-void CheckArrayLength(LoadContext& ctx, const Component& c, const char* field, size_t have, size_t need,
-                      const std::string& why) {
+void CheckArrayLength(LoadContext& ctx, const Component& c, const char* field, size_t have,
+                      size_t need, const std::string& why) {
     if (have >= need) return;
     At at(ctx, c, field);
-    ctx.Error("expected at least " + std::to_string(need) + " entries (" + why + "), got " + std::to_string(have));
+    ctx.Error("expected at least " + std::to_string(need) + " entries (" + why + "), got " +
+              std::to_string(have));
 }
 
 void CheckTuning(LoadContext& ctx, const GameManager& gm) {
@@ -114,12 +118,13 @@ void CheckTuning(LoadContext& ctx, const GameManager& gm) {
                      "one price per material type other than None");
     CheckArrayLength(ctx, gm, "barrierSpeeds", gm.barrierSpeeds.size(), kSnowKinds,
                      "one speed per snow type other than None");
-    CheckArrayLength(ctx, gm, "speedUpgradeValues", gm.speedUpgradeValues.size(), gm.speedUpgradePrices.size(),
-                     "one value per entry of speedUpgradePrices");
+    CheckArrayLength(ctx, gm, "speedUpgradeValues", gm.speedUpgradeValues.size(),
+                     gm.speedUpgradePrices.size(), "one value per entry of speedUpgradePrices");
     CheckArrayLength(ctx, gm, "capacityUpgradeValues", gm.capacityUpgradeValues.size(),
-                     gm.capacityUpgradePrices.size(), "one value per entry of capacityUpgradePrices");
-    CheckArrayLength(ctx, gm, "grinderUpgradeValues", gm.grinderUpgradeValues.size(), gm.grinderUpgradePrices.size(),
-                     "one value per entry of grinderUpgradePrices");
+                     gm.capacityUpgradePrices.size(),
+                     "one value per entry of capacityUpgradePrices");
+    CheckArrayLength(ctx, gm, "grinderUpgradeValues", gm.grinderUpgradeValues.size(),
+                     gm.grinderUpgradePrices.size(), "one value per entry of grinderUpgradePrices");
     // A negative step would pay the wallet from the site, or sell boxes back into the cargo.
     if (gm.moneyCountPerTransfer < 0) {
         At at(ctx, gm, "moneyCountPerTransfer");
@@ -140,7 +145,8 @@ void ValidateEconomyScene(World& world, const std::vector<GameObject*>& roots, L
 
     // Boxes lying in a scene must say what they hold; templates are set up in code.
     bool isSceneFile = false;
-    for (const SceneInfo& scene : world.buildList()) isSceneFile = isSceneFile || scene.path == ctx.file;
+    for (const SceneInfo& scene : world.buildList())
+        isSceneFile = isSceneFile || scene.path == ctx.file;
 
     KeyClaims moneyKeys(ctx, "one-time money items");
     KeyClaims siteKeys(ctx, "construction sites");
@@ -150,7 +156,8 @@ void ValidateEconomyScene(World& world, const std::vector<GameObject*>& roots, L
             const Component& c = *component;
             if (auto* money = dynamic_cast<const MoneyItem*>(&c)) {
                 if (money->hideOnPickUp)
-                    moneyKeys.Claim(c, MoneyItem::PickStatusKey(go->transform().GetSiblingIndex()), "hideOnPickUp");
+                    moneyKeys.Claim(c, MoneyItem::PickStatusKey(go->transform().GetSiblingIndex()),
+                                    "hideOnPickUp");
             } else if (auto* site = dynamic_cast<const Construction*>(&c)) {
                 siteKeys.Claim(c, site->SaveKey(), "constructionHaveItems");
             } else if (auto* igloo = dynamic_cast<const WorkerIgloo*>(&c)) {
@@ -159,14 +166,19 @@ void ValidateEconomyScene(World& world, const std::vector<GameObject*>& roots, L
                 for (; depth < 3 && t->parent(); ++depth) t = t->parent();
                 if (depth < 3) {
                     At at(ctx, c, "addWorkerOnce");
-                    ctx.Warning("the igloo's saved flag is named after the object three levels up, but it has only " +
-                                std::to_string(depth) + " ancestor(s)");
+                    ctx.Warning(
+                        "the igloo's saved flag is named after the object three levels up, but it "
+                        "has only " +
+                        std::to_string(depth) + " ancestor(s)");
                 }
                 iglooKeys.Claim(c, igloo->SaveKey(), "addWorkerOnce");
             } else if (auto* box = dynamic_cast<const MaterialItem*>(&c)) {
-                if (isSceneFile && !box->pickedUp && box->materialType == GameController::MaterialTypes::None) {
+                if (isSceneFile && !box->pickedUp &&
+                    box->materialType == GameController::MaterialTypes::None) {
                     At at(ctx, c, "materialType");
-                    ctx.Error("expected a material (Wood), got None: the box would enter the cargo without a price");
+                    ctx.Error(
+                        "expected a material (Wood), got None: the box would enter the cargo "
+                        "without a price");
                 }
             } else if (auto* gm = dynamic_cast<const GameManager*>(&c)) {
                 CheckTuning(ctx, *gm);
@@ -186,7 +198,8 @@ void ValidateEconomyScene(World& world, const std::vector<GameObject*>& roots, L
         if (!ui) ui = UIController::instance.Get();
         if (!gm) gm = GameManager::instance.Get();
         if (ui && gm)
-            CheckArrayLength(ctx, *ui, "materialsSprites", ui->materialsSprites.size(), gm->materialPrices.size(),
+            CheckArrayLength(ctx, *ui, "materialsSprites", ui->materialsSprites.size(),
+                             gm->materialPrices.size(),
                              "one icon per entry of GameManager.materialPrices");
     }
 }

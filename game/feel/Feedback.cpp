@@ -45,7 +45,9 @@ void Feedback::Awake() {
     if (!Audio::IsKnownSound(musicTrack)) Audio::DefineMusic(musicTrack, GameMusicScore());
 }
 
-void Feedback::Start() { Audio::StartMusic(musicTrack, musicVolume); }
+void Feedback::Start() {
+    Audio::StartMusic(musicTrack, musicVolume);
+}
 
 void Feedback::Update() {
     if (carving_ && Time::time() - lastCarveSeconds_ >= carveHoldSeconds) OnCarving(false);
@@ -75,7 +77,9 @@ bool Feedback::PlayEffect(const char* name, float level, float pitch, bool limit
     return true;
 }
 
-void Feedback::OnCoinPicked() { PlayEffect("coinPick", 0.8f); }
+void Feedback::OnCoinPicked() {
+    PlayEffect("coinPick", 0.8f);
+}
 
 void Feedback::OnCoinPaid(int stepInRamp) {
     const double now = Time::time();
@@ -92,8 +96,12 @@ void Feedback::OnCoinPaid(int stepInRamp) {
     PlayEffect("coinPay", 0.6f, std::min(pitch, coinPayMaxPitch));
 }
 
-void Feedback::OnBoxPicked() { PlayEffect("boxPick", 0.8f); }
-void Feedback::OnWoodSold() { PlayEffect("woodSold", 0.8f); }
+void Feedback::OnBoxPicked() {
+    PlayEffect("boxPick", 0.8f);
+}
+void Feedback::OnWoodSold() {
+    PlayEffect("woodSold", 0.8f);
+}
 
 void Feedback::OnUpgradeBought() {
     if (PlayEffect("upgrade", 0.9f)) Audio::Vibrate(purchaseVibrationMilliseconds);
@@ -112,7 +120,9 @@ void Feedback::OnBuildingFinished() {
     if (PlayEffect("buildingDone", 1.0f)) Audio::Vibrate(buildingVibrationMilliseconds);
 }
 
-void Feedback::OnIslandCompleted() { PlayEffect("islandSink", 0.9f); }
+void Feedback::OnIslandCompleted() {
+    PlayEffect("islandSink", 0.9f);
+}
 
 void Feedback::OnLevelCompleted() {
     if (PlayEffect("levelComplete", 1.0f)) Audio::Vibrate(levelVibrationMilliseconds);
@@ -130,13 +140,23 @@ void Feedback::OnCarving(bool cutting) {
 }
 
 void Feedback::OnPortFilling(bool filling) {
-    if (filling) Audio::StartLoop("portFill", std::clamp(0.5f * effectsVolume, 0.0f, 1.0f));
-    else Audio::StopLoop("portFill");
+    if (filling)
+        Audio::StartLoop("portFill", std::clamp(0.5f * effectsVolume, 0.0f, 1.0f));
+    else
+        Audio::StopLoop("portFill");
 }
 
-void Feedback::OnShipHorn() { PlayEffect("shipHorn", 0.9f); }
-void Feedback::OnShipArrived() { PlayEffect("arrive", 0.8f); }
-void Feedback::OnButtonTap() { PlayEffect("tap", 0.7f, 1, false); }
-void Feedback::OnAlert() { PlayEffect("alert", 0.7f); }
+void Feedback::OnShipHorn() {
+    PlayEffect("shipHorn", 0.9f);
+}
+void Feedback::OnShipArrived() {
+    PlayEffect("arrive", 0.8f);
+}
+void Feedback::OnButtonTap() {
+    PlayEffect("tap", 0.7f, 1, false);
+}
+void Feedback::OnAlert() {
+    PlayEffect("alert", 0.7f);
+}
 
 }  // namespace floe

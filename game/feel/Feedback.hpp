@@ -15,7 +15,7 @@
 namespace floe {
 
 class Feedback : public Component {
-public:
+  public:
     FLOE_COMPONENT(Feedback)
     static inline Ref<Feedback> instance;
 
@@ -25,14 +25,15 @@ public:
         if (Feedback* f = instance.Get()) (f->*operation)(std::forward<A>(args)...);
     }
 
-    float effectsVolume = 1;              // 0..1, on top of each sound's own level
-    float musicVolume = 0.4f;             // 0..1
-    std::string musicTrack = "music";     // name of the game's music loop
-    float coinPaySemitonesPerStep = 0.5f; // pitch rise per coin along a pay-in
-    float coinPayMaxPitch = 2;            // the ramp stops rising here (2 = an octave up)
-    float payRampResetSeconds = 0.6f;     // a pause this long between coins starts a new ramp
-    float minRepeatSeconds = 0.04f;       // the same event is not played again sooner (game time; taps excepted)
-    float carveHoldSeconds = 0.15f;       // the crunch stops this long after the last carve
+    float effectsVolume = 1;               // 0..1, on top of each sound's own level
+    float musicVolume = 0.4f;              // 0..1
+    std::string musicTrack = "music";      // name of the game's music loop
+    float coinPaySemitonesPerStep = 0.5f;  // pitch rise per coin along a pay-in
+    float coinPayMaxPitch = 2;             // the ramp stops rising here (2 = an octave up)
+    float payRampResetSeconds = 0.6f;      // a pause this long between coins starts a new ramp
+    float minRepeatSeconds =
+        0.04f;  // the same event is not played again sooner (game time; taps excepted)
+    float carveHoldSeconds = 0.15f;  // the crunch stops this long after the last carve
     int landVibrationMilliseconds = 15;
     int buildingVibrationMilliseconds = 45;
     int purchaseVibrationMilliseconds = 30;
@@ -69,7 +70,7 @@ public:
     void OnDestroy() override;
     static void Describe(TypeBuilder<Feedback>& t);
 
-private:
+  private:
     // Plays unless `limited` and the same sound started less than minRepeatSeconds ago (then
     // the event's vibration is skipped too: an island that sinks fills its slots in one frame).
     bool PlayEffect(const char* name, float level, float pitch = 1, bool limited = true);

@@ -12,7 +12,8 @@ namespace {
 bool LoadToggle(const char* key) {
     int value = SaveSystemManager::LoadField(key, 1);
     if (value == 0 || value == 1) return value == 1;
-    Log::Error(std::string("[SETTINGS] - ") + key + " holds " + std::to_string(value) + ", expected 0 or 1; reading it as on");
+    Log::Error(std::string("[SETTINGS] - ") + key + " holds " + std::to_string(value) +
+               ", expected 0 or 1; reading it as on");
     return true;
 }
 
@@ -39,8 +40,14 @@ void FeelSettings::SetVibration(bool on) {
     SaveSystemManager::SaveField(kVibrationKey, on ? 1 : 0);
 }
 
-bool FeelSettings::sound() { return Audio::soundEnabled(); }
-bool FeelSettings::music() { return Audio::musicEnabled(); }
-bool FeelSettings::vibration() { return Audio::vibrationEnabled(); }
+bool FeelSettings::sound() {
+    return Audio::soundEnabled();
+}
+bool FeelSettings::music() {
+    return Audio::musicEnabled();
+}
+bool FeelSettings::vibration() {
+    return Audio::vibrationEnabled();
+}
 
 }  // namespace floe

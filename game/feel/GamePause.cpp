@@ -15,15 +15,21 @@ void GamePause::SetPaused(bool paused) {
     Audio::SetPaused(paused);
 }
 
-bool GamePause::IsPaused() { return g_userPaused || g_hidden; }
-bool GamePause::userPaused() { return g_userPaused; }
+bool GamePause::IsPaused() {
+    return g_userPaused || g_hidden;
+}
+bool GamePause::userPaused() {
+    return g_userPaused;
+}
 
 void GamePause::SetHidden(bool hidden) {
     g_hidden = hidden;
     Audio::SetSuspended(hidden);
 }
 
-bool GamePause::IsHidden() { return g_hidden; }
+bool GamePause::IsHidden() {
+    return g_hidden;
+}
 
 void GamePause::HostFrame(World& world, float deltaSeconds, bool hostPaused) {
     Input::BeginFrame(world);

@@ -36,7 +36,9 @@ void SettingsPanel::Awake() {
     if (!Feedback::instance) FeelSettings::Restore();
 }
 
-void SettingsPanel::OnEnable() { RefreshLabels(); }
+void SettingsPanel::OnEnable() {
+    RefreshLabels();
+}
 
 void SettingsPanel::OnDisable() {
     // A panel that goes away (HUD hidden, object destroyed) must not leave the game paused.
@@ -46,7 +48,9 @@ void SettingsPanel::OnDisable() {
     }
 }
 
-bool SettingsPanel::isOpen() const { return panel && panel->activeSelf(); }
+bool SettingsPanel::isOpen() const {
+    return panel && panel->activeSelf();
+}
 
 void SettingsPanel::OpenPanel() {
     if (!panel || isOpen()) return;
@@ -72,8 +76,10 @@ void SettingsPanel::ClosePanel() {
 }
 
 void SettingsPanel::TogglePanel() {
-    if (isOpen()) ClosePanel();
-    else OpenPanel();
+    if (isOpen())
+        ClosePanel();
+    else
+        OpenPanel();
 }
 
 // Each toggle applies first and taps after, so switching sound on is heard and off is not.

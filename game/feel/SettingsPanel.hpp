@@ -11,11 +11,11 @@
 namespace floe {
 
 class SettingsPanel : public Component {
-public:
+  public:
     FLOE_COMPONENT(SettingsPanel)
 
-    Ref<GameObject> panel;      // shown while open
-    Ref<GameObject> gearButton; // hidden while open
+    Ref<GameObject> panel;       // shown while open
+    Ref<GameObject> gearButton;  // hidden while open
     Ref<Text> soundTxt;
     Ref<Text> musicTxt;
     Ref<Text> vibrationTxt;
@@ -25,7 +25,7 @@ public:
     std::string vibrationLabel = "Vibration";
     std::string onText = "On";
     std::string offText = "Off";
-    Color onColor{1, 1, 1, 1};          // label colour of a toggle that is on
+    Color onColor{1, 1, 1, 1};  // label colour of a toggle that is on
     Color offColor{0.62f, 0.67f, 0.74f, 1};
     int confirmVibrationMilliseconds = 30;  // felt when vibration is switched on
 
@@ -44,7 +44,7 @@ public:
     void OnDisable() override;
     static void Describe(TypeBuilder<SettingsPanel>& t);
 
-private:
+  private:
     void SetLabel(Text* label, const std::string& name, bool on) const;
     bool pausedByPanel_ = false;
 };

@@ -17,7 +17,7 @@ namespace floe {
 namespace {
 
 class Checker {
-public:
+  public:
     explicit Checker(LoadContext& ctx)
         : ctx_(ctx), objectPath_(ctx.objectPath), component_(ctx.component), field_(ctx.field) {}
     ~Checker() {
@@ -37,7 +37,7 @@ public:
         ctx_.Warning(what);
     }
 
-private:
+  private:
     void At(const Component& c, const char* field) {
         ctx_.objectPath = c.gameObject().Path();
         ctx_.component = c.TypeName();
@@ -57,11 +57,13 @@ std::vector<T*> All(const std::vector<GameObject*>& roots) {
 
 // Every child of `parent` carries a T; names the first that does not.
 template <class T>
-void EachChildCarries(Checker& check, const Component& c, const char* field, const Transform& parent) {
+void EachChildCarries(Checker& check, const Component& c, const char* field,
+                      const Transform& parent) {
     for (Transform* child : parent.children())
         if (!child->gameObject().GetComponent<T>()) {
-            check.Error(c, field, "expected every child to carry a " + std::string(T::kTypeName) + ", " +
-                                      child->gameObject().Path() + " has none");
+            check.Error(c, field,
+                        "expected every child to carry a " + std::string(T::kTypeName) + ", " +
+                            child->gameObject().Path() + " has none");
             return;
         }
 }
@@ -72,40 +74,51 @@ void ValidateIslandsScene(World&, const std::vector<GameObject*>& roots, LoadCon
     Checker check(ctx);
     for (SnowLand* land : All<SnowLand>(roots)) {
         if (land->snowType == GameController::SnowType::None)
-            check.Error(*land, "snowType", "expected White, Cyan or Yellow (None has no cutting speed), got None");
+            check.Error(*land, "snowType",
+                        "expected White, Cyan or Yellow (None has no cutting speed), got None");
         Transform& t = land->transform();
         GameObject* volume = t.childCount() > 0 ? &t.GetChild(0)->gameObject() : nullptr;
         if (!volume || !volume->GetComponent<VoxelVolume>())
             check.Error(*land, "", "expected its child 0 to carry the island's VoxelVolume");
         else if (!volume->GetComponent<SnowLandHelper>())
-            check.Error(*land, "", "expected its volume " + volume->Path() + " to carry a SnowLandHelper");
+            check.Error(*land, "",
+                        "expected its volume " + volume->Path() + " to carry a SnowLandHelper");
         if (!land->thingsParent)
             check.Error(*land, "thingsParent", "expected the island's shore objects, got none");
         else if (land->thingsParent->childCount() == 0 ||
                  !land->thingsParent->GetChild(0)->gameObject().GetComponent<LevelBuilding>())
-            check.Error(*land, "thingsParent", "expected its child 0 to carry the island's LevelBuilding");
+            check.Error(*land, "thingsParent",
+                        "expected its child 0 to carry the island's LevelBuilding");
     }
     for (LevelBuilding* b : All<LevelBuilding>(roots)) {
-        if (!b->blockParent) check.Error(*b, "blockParent", "expected the parent of the block slots, got none");
-        if (!b->construction) check.Warning(*b, "construction", "no building under construction to hide when finished");
+        if (!b->blockParent)
+            check.Error(*b, "blockParent", "expected the parent of the block slots, got none");
+        if (!b->construction)
+            check.Warning(*b, "construction",
+                          "no building under construction to hide when finished");
         if (!b->built) check.Warning(*b, "built", "no finished building to show when finished");
     }
     for (LevelPart* part : All<LevelPart>(roots)) {
         if (!part->islandsParent)
-            check.Error(*part, "islandsParent", "expected the parent of the part's islands, got none");
+            check.Error(*part, "islandsParent",
+                        "expected the parent of the part's islands, got none");
         else
             EachChildCarries<SnowLand>(check, *part, "islandsParent", *part->islandsParent);
     }
     for (LevelController* lc : All<LevelController>(roots)) {
         if (!lc->levelPartsParent)
-            check.Error(*lc, "levelPartsParent", "expected the parent of the level's parts, got none");
+            check.Error(*lc, "levelPartsParent",
+                        "expected the parent of the level's parts, got none");
         else
             EachChildCarries<LevelPart>(check, *lc, "levelPartsParent", *lc->levelPartsParent);
-        if (!lc->port) check.Warning(*lc, "port", "no port: the ship is not brought in at the start");
+        if (!lc->port)
+            check.Warning(*lc, "port", "no port: the ship is not brought in at the start");
     }
     for (VoxelModifierShipPart* cutter : All<VoxelModifierShipPart>(roots)) {
-        if (!cutter->modifier) check.Error(*cutter, "modifier", "expected the carving VoxelModifier, got none");
-        if (!cutter->targetPoint) check.Error(*cutter, "targetPoint", "expected the point to carve at, got none");
+        if (!cutter->modifier)
+            check.Error(*cutter, "modifier", "expected the carving VoxelModifier, got none");
+        if (!cutter->targetPoint)
+            check.Error(*cutter, "targetPoint", "expected the point to carve at, got none");
     }
 }
 

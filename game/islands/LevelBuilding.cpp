@@ -17,9 +17,13 @@ void LevelBuilding::Describe(TypeBuilder<LevelBuilding>& t) {
     t.Method("AddSnowBlockToConstruction", &LevelBuilding::AddSnowBlockToConstruction);
 }
 
-void LevelBuilding::Start() { canReceiveBlock = true; }
+void LevelBuilding::Start() {
+    canReceiveBlock = true;
+}
 
-int LevelBuilding::SlotCount() const { return blockParent ? blockParent->childCount() : 0; }
+int LevelBuilding::SlotCount() const {
+    return blockParent ? blockParent->childCount() : 0;
+}
 
 bool LevelBuilding::SlotPosition(int index, Vec3& out) const {
     if (index < 0 || index >= SlotCount()) return false;

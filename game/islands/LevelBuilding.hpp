@@ -6,7 +6,7 @@
 namespace floe {
 
 class LevelBuilding : public Component {
-public:
+  public:
     FLOE_COMPONENT(LevelBuilding)
 
     // The building under construction, shown while blocks stack up.
@@ -37,7 +37,7 @@ public:
 
     static void Describe(TypeBuilder<LevelBuilding>& t);
 
-private:
+  private:
     void CheckOnFinish(int index);
     void ShowBuilt();
     void ShowRewards();

@@ -25,7 +25,8 @@ void LevelController::Start() {
     if (port) port->GoShipToPort();
     if (levelPartsParent)
         for (Transform* child : levelPartsParent->children())
-            if (LevelPart* part = child->gameObject().GetComponent<LevelPart>()) levelPartsList.emplace_back(part);
+            if (LevelPart* part = child->gameObject().GetComponent<LevelPart>())
+                levelPartsList.emplace_back(part);
     if (TutorialController::instance) TutorialController::instance->FindActiveTutorialPoint();
 }
 

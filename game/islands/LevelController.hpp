@@ -11,7 +11,7 @@ class Port;
 class LevelPart;
 
 class LevelController : public Component {
-public:
+  public:
     FLOE_COMPONENT(LevelController)
 
     // The level's port; its ship is brought in at the start.

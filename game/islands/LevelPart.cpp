@@ -11,7 +11,8 @@ void LevelPart::Describe(TypeBuilder<LevelPart>& t) {
 void LevelPart::Start() {
     if (!islandsParent) return;
     for (Transform* child : islandsParent->children())
-        if (SnowLand* land = child->gameObject().GetComponent<SnowLand>()) landsList.emplace_back(land);
+        if (SnowLand* land = child->gameObject().GetComponent<SnowLand>())
+            landsList.emplace_back(land);
 }
 
 }  // namespace floe

@@ -9,7 +9,7 @@ namespace floe {
 class SnowLand;
 
 class LevelPart : public Component {
-public:
+  public:
     FLOE_COMPONENT(LevelPart)
 
     // Its children are the part's islands, each carrying a SnowLand.

@@ -11,7 +11,8 @@ void SnowBlock::Describe(TypeBuilder<SnowBlock>& t) {
         .Field("levelBuilding", &SnowBlock::levelBuilding)
         .Field("blockIndex", &SnowBlock::blockIndex)
         .Field("isRealBlock", &SnowBlock::isRealBlock);
-    t.Method("SetUpSnowBlock", &SnowBlock::SetUpSnowBlock).Method("GoToBuilding", &SnowBlock::GoToBuilding);
+    t.Method("SetUpSnowBlock", &SnowBlock::SetUpSnowBlock)
+        .Method("GoToBuilding", &SnowBlock::GoToBuilding);
 }
 
 void SnowBlock::SetUpSnowBlock(int meshIndex) {
@@ -19,7 +20,8 @@ void SnowBlock::SetUpSnowBlock(int meshIndex) {
     meshesParent->GetChild(meshIndex)->gameObject().SetActive(true);
 }
 
-void SnowBlock::GoToBuilding(Ref<LevelBuilding> _levelBuilding, int _blockIndex, bool _isRealBlock) {
+void SnowBlock::GoToBuilding(Ref<LevelBuilding> _levelBuilding, int _blockIndex,
+                             bool _isRealBlock) {
     levelBuilding = _levelBuilding;
     blockIndex = _blockIndex;
     isRealBlock = _isRealBlock;
@@ -27,7 +29,9 @@ void SnowBlock::GoToBuilding(Ref<LevelBuilding> _levelBuilding, int _blockIndex,
     // From here on the block no longer follows the boat; as a root of the level scene it is
     // destroyed with the level if it is still flying when the level unloads.
     transform().SetParent(nullptr, true);
-    Tween::Scale(transform(), {1, 1, 1}, 0.35f).SetEase(Ease::Linear).OnComplete([this] { Jump(); });
+    Tween::Scale(transform(), {1, 1, 1}, 0.35f).SetEase(Ease::Linear).OnComplete([this] {
+        Jump();
+    });
 }
 
 void SnowBlock::Jump() {

@@ -8,14 +8,15 @@ namespace floe {
 class LevelBuilding;
 
 class SnowBlock : public Component {
-public:
+  public:
     FLOE_COMPONENT(SnowBlock)
 
     // Its children are the block's mesh variants, all hidden in the template (White, Cyan and
     // Yellow at children 2, 3 and 4).
     Ref<Transform> meshesParent;
 
-    // Shows the mesh variant at child meshIndex of meshesParent; an index with no child does nothing.
+    // Shows the mesh variant at child meshIndex of meshesParent; an index with no child does
+    // nothing.
     void SetUpSnowBlock(int meshIndex);
     // Sends the block to its slot `blockIndex` of the building: grow, then punch and jump; the
     // real block fills the slot on landing. A block whose building is gone lands nowhere: it
@@ -24,7 +25,7 @@ public:
 
     static void Describe(TypeBuilder<SnowBlock>& t);
 
-private:
+  private:
     void Jump();
     void Land();
     Ref<LevelBuilding> levelBuilding;

@@ -19,10 +19,13 @@ void SnowLand::Describe(TypeBuilder<SnowLand>& t) {
         .Field("originalTrianglesCount", &SnowLand::originalTrianglesCount)
         .Field("currentTrianglesCount", &SnowLand::currentTrianglesCount)
         .Field("meshDestroyPercent", &SnowLand::meshDestroyPercent);
-    t.Method("SetUpIsland", &SnowLand::SetUpIsland).Method("CompleteIsland", &SnowLand::CompleteIsland);
+    t.Method("SetUpIsland", &SnowLand::SetUpIsland)
+        .Method("CompleteIsland", &SnowLand::CompleteIsland);
 }
 
-void SnowLand::Start() { SetUpIsland(); }
+void SnowLand::Start() {
+    SetUpIsland();
+}
 
 void SnowLand::SetUpIsland() {
     Transform& self = transform();
@@ -32,9 +35,11 @@ void SnowLand::SetUpIsland() {
         voxelSaveSystem = Ref<VoxelStoredShape>(volumeObj.GetComponent<VoxelStoredShape>());
     }
     if (self.childCount() > 1)
-        borderVoxelRemoval = Ref<VoxelBorderRemoval>(self.GetChild(1)->gameObject().GetComponent<VoxelBorderRemoval>());
+        borderVoxelRemoval = Ref<VoxelBorderRemoval>(
+            self.GetChild(1)->gameObject().GetComponent<VoxelBorderRemoval>());
     if (thingsParent && thingsParent->childCount() > 0)
-        levelBuilding = Ref<LevelBuilding>(thingsParent->GetChild(0)->gameObject().GetComponent<LevelBuilding>());
+        levelBuilding = Ref<LevelBuilding>(
+            thingsParent->GetChild(0)->gameObject().GetComponent<LevelBuilding>());
     Vec3 p = self.localPosition();
     self.SetLocalPosition({p.x, 0, p.z});
 }
@@ -50,14 +55,17 @@ int SnowLand::CountTriangleIndices() const {
 void SnowLand::Update() {
     if (completed) return;
     // The measure of the previous frame decides, so completion comes one frame after the pass.
-    if (GameManager::instance && meshDestroyPercent > GameManager::instance->percentOfIslandDrown) CompleteIsland();
+    if (GameManager::instance && meshDestroyPercent > GameManager::instance->percentOfIslandDrown)
+        CompleteIsland();
     if (originalTrianglesCount == 0) originalTrianglesCount = CountTriangleIndices();
     // While the volume is still being built its surface grows; the reference follows it.
-    if (originalTrianglesCount < currentTrianglesCount) originalTrianglesCount = currentTrianglesCount;
+    if (originalTrianglesCount < currentTrianglesCount)
+        originalTrianglesCount = currentTrianglesCount;
     if (originalTrianglesCount <= 0) return;
     int c = CountTriangleIndices();
     currentTrianglesCount = c;
-    meshDestroyPercent = 100.f - static_cast<float>(c) / static_cast<float>(originalTrianglesCount) * 100.f;
+    meshDestroyPercent =
+        100.f - static_cast<float>(c) / static_cast<float>(originalTrianglesCount) * 100.f;
 }
 
 void SnowLand::CompleteIsland() {
@@ -74,7 +82,8 @@ void SnowLand::CompleteIsland() {
     }
     if (LevelBuilding* b = levelBuilding.Get()) {
         int slots = b->SlotCount();
-        for (int index = b->nextBlockIndex; index < slots; ++index) b->AddSnowBlockToConstruction(index);
+        for (int index = b->nextBlockIndex; index < slots; ++index)
+            b->AddSnowBlockToConstruction(index);
         // Every slot is now taken, so the cutter reserves nothing more.
         if (b->nextBlockIndex < slots) b->nextBlockIndex = slots;
     }

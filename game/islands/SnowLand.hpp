@@ -19,7 +19,7 @@ class VoxelBorderRemoval;
 class LevelBuilding;
 
 class SnowLand : public Component {
-public:
+  public:
     FLOE_COMPONENT(SnowLand)
     using SnowType = GameController::SnowType;
 

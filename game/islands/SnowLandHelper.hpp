@@ -7,10 +7,11 @@ namespace floe {
 class SnowLand;
 
 class SnowLandHelper : public Component {
-public:
+  public:
     FLOE_COMPONENT(SnowLandHelper)
 
-    // The island owning the volume this sits on (the SnowLand of the volume's parent), set in Start.
+    // The island owning the volume this sits on (the SnowLand of the volume's parent), set in
+    // Start.
     Ref<SnowLand> ownerIsland;
 
     void Start() override;

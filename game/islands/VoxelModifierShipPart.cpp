@@ -16,13 +16,14 @@ namespace floe {
 namespace {
 
 ParticleSystem* CuttingParticle() {
-    return PlayerController::instance ? PlayerController::instance->snowCuttingParticle.Get() : nullptr;
+    return PlayerController::instance ? PlayerController::instance->snowCuttingParticle.Get()
+                                      : nullptr;
 }
 
 // A level unloading takes its islands with it: no cutter may stay "cutting" an island that is
 // gone, even one whose object is inactive during the journey.
 class CutterUnloadWatcher final : public WorldSystem {
-public:
+  public:
     void OnSceneUnloading(World& world, Scene& scene) override {
         if (scene.isPersistent()) return;
         for (VoxelModifierShipPart* cutter : world.FindObjectsOfType<VoxelModifierShipPart>(true))
@@ -46,7 +47,9 @@ float VoxelModifierShipPart::BlockThresholdStep(int slotCount) {
     return step >= 1 ? static_cast<float>(step) : 100.f / static_cast<float>(slotCount);
 }
 
-void VoxelModifierShipPart::Awake() { world().System<CutterUnloadWatcher>(); }
+void VoxelModifierShipPart::Awake() {
+    world().System<CutterUnloadWatcher>();
+}
 
 void VoxelModifierShipPart::OnEnable() {
     if (updateCoroutine) StopRoutine(updateCoroutine);
@@ -91,7 +94,8 @@ void VoxelModifierShipPart::UpdateThings() {
     if (LevelBuilding* building = island->levelBuilding.Get()) {
         if (building->blockParent) {
             float step = BlockThresholdStep(building->SlotCount());
-            if (island->meshDestroyPercent >= static_cast<float>(building->nextBlockIndex + 1) * step)
+            if (island->meshDestroyPercent >=
+                static_cast<float>(building->nextBlockIndex + 1) * step)
                 OnCutIslandPart(island->snowType);
         }
     }
@@ -132,7 +136,9 @@ Routine VoxelModifierShipPart::ThrowBlocksRoutine(SnowType _snowType) {
         // The level (and the building with it) may have unloaded during the wait.
         if (!lvlBuilding) co_return;
         GameController* gc = GameController::instance.Get();
-        Transform* spawn = PlayerController::instance ? PlayerController::instance->snowBlockSpawnPoint.Get() : nullptr;
+        Transform* spawn = PlayerController::instance
+                               ? PlayerController::instance->snowBlockSpawnPoint.Get()
+                               : nullptr;
         if (gc && gc->snowBlockPrefab && spawn) {
             if (GameObject* clone = Instantiate(gc->snowBlockPrefab, spawn)) {
                 Transform& t = clone->transform();

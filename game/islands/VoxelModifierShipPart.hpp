@@ -14,7 +14,7 @@ class SnowLand;
 class LevelBuilding;
 
 class VoxelModifierShipPart : public Component {
-public:
+  public:
     FLOE_COMPONENT(VoxelModifierShipPart)
     using SnowType = GameController::SnowType;
 
@@ -45,7 +45,7 @@ public:
 
     static void Describe(TypeBuilder<VoxelModifierShipPart>& t);
 
-private:
+  private:
     Routine UpdateRoutine();
     void UpdateThings();
     Routine ThrowBlocksRoutine(SnowType _snowType);

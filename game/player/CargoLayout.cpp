@@ -5,7 +5,9 @@
 namespace floe {
 
 namespace {
-int LayerSize(int columnsX, int rowsZ) { return std::max(columnsX, 1) * std::max(rowsZ, 1); }
+int LayerSize(int columnsX, int rowsZ) {
+    return std::max(columnsX, 1) * std::max(rowsZ, 1);
+}
 }  // namespace
 
 CargoSlot CargoSlotOf(int index, int columnsX, int rowsZ) {

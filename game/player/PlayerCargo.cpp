@@ -22,11 +22,14 @@ constexpr int kMaxSavedCargoBoxes = 1000;
 
 const char* const kWoodCountKey = "Wood_CountInCargo";
 
-int CountOf(const std::vector<GameController::MaterialTypes>& list, GameController::MaterialTypes type) {
+int CountOf(const std::vector<GameController::MaterialTypes>& list,
+            GameController::MaterialTypes type) {
     return static_cast<int>(std::count(list.begin(), list.end(), type));
 }
 
-MaterialItem* ItemOf(Transform* box) { return box ? box->gameObject().GetComponent<MaterialItem>() : nullptr; }
+MaterialItem* ItemOf(Transform* box) {
+    return box ? box->gameObject().GetComponent<MaterialItem>() : nullptr;
+}
 
 // A box in the cargo neither falls nor triggers: its body and colliders go (disabled at once,
 // so that no contact of this frame sees them).
@@ -43,7 +46,9 @@ void RemoveBodyAndColliders(GameObject& box) {
     }
 }
 
-bool IsIdentity(const Quat& q) { return std::abs(std::abs(glm::dot(q, Quat(1, 0, 0, 0))) - 1.f) < 1e-6f; }
+bool IsIdentity(const Quat& q) {
+    return std::abs(std::abs(glm::dot(q, Quat(1, 0, 0, 0))) - 1.f) < 1e-6f;
+}
 
 }  // namespace
 
@@ -55,18 +60,22 @@ bool PlayerController::IsCargoFull() const {
 void PlayerController::SetUpBoxesInCargo(bool withTweening) {
     if (!materialsPlacePointInCargo) return;
     Transform& cargo = *materialsPlacePointInCargo;
-    const float transferSeconds = GameManager::instance ? GameManager::instance->materialBoxTransferTime : 0.f;
+    const float transferSeconds =
+        GameManager::instance ? GameManager::instance->materialBoxTransferTime : 0.f;
     for (int i = 0; i < cargo.childCount(); ++i) {
         Transform& box = *cargo.GetChild(i);
         if (Tween::IsTweening(box)) continue;  // still arriving
-        Vec3 slot = CargoSlotPosition(i, maxCountOfMat_x, maxCountOfMat_z, distanceEachBox, distance_Y);
+        Vec3 slot =
+            CargoSlotPosition(i, maxCountOfMat_x, maxCountOfMat_z, distanceEachBox, distance_Y);
         if (withTweening) {
             if (!ApproxEqual(box.localPosition(), slot)) {
-                float power = CargoJumpPower(materialsCountInCargo, maxCountOfMat_x, maxCountOfMat_z);
+                float power =
+                    CargoJumpPower(materialsCountInCargo, maxCountOfMat_x, maxCountOfMat_z);
                 Tween::JumpLocal(box, slot, power, 1, transferSeconds);
             }
             if (!IsIdentity(box.localRotation())) Tween::RotateLocal(box, {0, 0, 0}, receiveTime);
-            if (!ApproxEqual(box.localScale(), scaleValue)) Tween::Scale(box, scaleValue, receiveTime);
+            if (!ApproxEqual(box.localScale(), scaleValue))
+                Tween::Scale(box, scaleValue, receiveTime);
         } else {
             box.SetLocalPosition(slot);
             box.SetLocalRotation(Quat(1, 0, 0, 0));
@@ -103,7 +112,8 @@ bool PlayerController::AddBoxIntoCargo(MaterialItem& materialItem) {
     return true;
 }
 
-void PlayerController::RemoveBoxFromCargo(Ref<Transform> desPoint, bool randomBox, MaterialTypes materialType) {
+void PlayerController::RemoveBoxFromCargo(Ref<Transform> desPoint, bool randomBox,
+                                          MaterialTypes materialType) {
     if (!materialsPlacePointInCargo) return;
     Transform& cargo = *materialsPlacePointInCargo;
     if (cargo.childCount() == 0) return;
@@ -130,7 +140,8 @@ void PlayerController::RemoveBoxFromCargo(Ref<Transform> desPoint, bool randomBo
         int hops = gm ? gm->materialTransferJumpCount : 1;
         float power = Random::Range(basePower / 1.5f, basePower * 1.5f);
         Tween::Jump(box, desPoint->position(), power, hops, seconds);
-        Vec3 spin(static_cast<float>(Random::Range(0, 360)), static_cast<float>(Random::Range(0, 360)),
+        Vec3 spin(static_cast<float>(Random::Range(0, 360)),
+                  static_cast<float>(Random::Range(0, 360)),
                   static_cast<float>(Random::Range(0, 360)));
         Tween::Rotate(box, spin, seconds);
         Tween::Scale(box, {1, 1, 1}, seconds);
@@ -154,21 +165,25 @@ void PlayerController::UpdateMaterialsCount(int value, MaterialTypes materialTyp
 
     if (value < 0) {
         for (int k = 0; k < -value; ++k) {
-            auto it = std::find(inCargoMaterialsList.begin(), inCargoMaterialsList.end(), materialType);
+            auto it =
+                std::find(inCargoMaterialsList.begin(), inCargoMaterialsList.end(), materialType);
             if (it == inCargoMaterialsList.end()) break;
             inCargoMaterialsList.erase(it);
         }
     } else {
-        inCargoMaterialsList.insert(inCargoMaterialsList.end(), static_cast<size_t>(value), materialType);
+        inCargoMaterialsList.insert(inCargoMaterialsList.end(), static_cast<size_t>(value),
+                                    materialType);
     }
     SaveSystemManager::SaveField(kWoodCountKey, CountOf(inCargoMaterialsList, MaterialTypes::Wood));
 }
 
 void PlayerController::LoadCargoMaterials_Save() {
-    int count = SaveSystemManager::LoadField(kWoodCountKey, CountOf(inCargoMaterialsList, MaterialTypes::Wood));
+    int count = SaveSystemManager::LoadField(kWoodCountKey,
+                                             CountOf(inCargoMaterialsList, MaterialTypes::Wood));
     if (count < 0 || count > kMaxSavedCargoBoxes) {
         int clamped = std::clamp(count, 0, kMaxSavedCargoBoxes);
-        Log::Info(std::string(kWoodCountKey) + " " + std::to_string(count) + " read as " + std::to_string(clamped));
+        Log::Info(std::string(kWoodCountKey) + " " + std::to_string(count) + " read as " +
+                  std::to_string(clamped));
         count = clamped;
     }
     // The scene's entries are the default of the load, not an addition to it: adding them
@@ -176,7 +191,8 @@ void PlayerController::LoadCargoMaterials_Save() {
     inCargoMaterialsList.assign(static_cast<size_t>(count), MaterialTypes::Wood);
     materialsCountInCargo = count;
 
-    const Prefab prefab = GameController::instance ? GameController::instance->materialPrefab : Prefab{};
+    const Prefab prefab =
+        GameController::instance ? GameController::instance->materialPrefab : Prefab{};
     if (materialsPlacePointInCargo && prefab) {
         for (MaterialTypes entry : inCargoMaterialsList) {
             GameObject* box = Instantiate(prefab, materialsPlacePointInCargo.Get());
@@ -202,7 +218,8 @@ void PlayerController::ShowCargoAlertbox() {
     alertBox->SetActive(true);
     if (alertBoxCubeParent) {
         Vec3 s = alertBoxCubeParent->localScale();
-        float height = distance_Y * static_cast<float>(CargoLayerSpan(materialsCountInCargo, maxCountOfMat_x, maxCountOfMat_z));
+        float height = distance_Y * static_cast<float>(CargoLayerSpan(
+                                        materialsCountInCargo, maxCountOfMat_x, maxCountOfMat_z));
         alertBoxCubeParent->SetLocalScale({s.x, height, s.z});
     }
     alertFlashCoroutine_ = StartRoutine(AlertFlashRoutine());

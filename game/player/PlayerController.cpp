@@ -45,7 +45,8 @@ void PlayerController::Describe(TypeBuilder<PlayerController>& t) {
         .Field("scaleValue", &PlayerController::scaleValue)
         .Field("randTextPopUpPoint", &PlayerController::randTextPopUpPoint)
         .Field("randTextPopUpPrefab", &PlayerController::randTextPopUpPrefab)
-        .Field("StartBuildingConstructionCoroutine", &PlayerController::StartBuildingConstructionCoroutine)
+        .Field("StartBuildingConstructionCoroutine",
+               &PlayerController::StartBuildingConstructionCoroutine)
         .Field("increasePerMoneyCountCoroutine", &PlayerController::increasePerMoneyCountCoroutine)
         .Field("perReceiveMoneyCount", &PlayerController::perReceiveMoneyCount);
     t.Method("UpdateMoneyCount", &PlayerController::UpdateMoneyCount)
@@ -66,7 +67,8 @@ void PlayerController::Awake() {
     // Collected here rather than in Start: a follower that moves itself out from under
     // helpersParent in its own Start must not drop out of the list.
     if (helpersParent)
-        for (Transform* child : helpersParent->children()) helpersList.emplace_back(&child->gameObject());
+        for (Transform* child : helpersParent->children())
+            helpersList.emplace_back(&child->gameObject());
 }
 
 void PlayerController::Start() {
@@ -112,7 +114,8 @@ void PlayerController::SetActiveHelpers(bool appear) {
     // More helpers earned than helper objects: switch the ones there are.
     int count = std::min(activeHelpersCount, static_cast<int>(helpersList.size()));
     for (int i = 0; i < count; ++i)
-        if (GameObject* helper = helpersList[static_cast<size_t>(i)].Get()) helper->SetActive(appear);
+        if (GameObject* helper = helpersList[static_cast<size_t>(i)].Get())
+            helper->SetActive(appear);
 }
 
 void PlayerController::LoadActiveHelpersCount() {

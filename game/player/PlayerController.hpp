@@ -18,7 +18,7 @@ class MaterialItem;
 class Construction;
 
 class PlayerController : public Component {
-public:
+  public:
     FLOE_COMPONENT(PlayerController)
     using MaterialTypes = GameController::MaterialTypes;
 
@@ -84,8 +84,8 @@ public:
     void StopBuildingConstruction();
     Routine IncreasePerMoneyCountRoutine();
     Routine StartBuildingConstructionRoutine(Ref<Construction> construction);
-    RoutineHandle StartBuildingConstructionCoroutine;   // described as a field, read-only
-    RoutineHandle increasePerMoneyCountCoroutine;       // its own handle for the rate ramp
+    RoutineHandle StartBuildingConstructionCoroutine;  // described as a field, read-only
+    RoutineHandle increasePerMoneyCountCoroutine;      // its own handle for the rate ramp
     int perReceiveMoneyCount = 0;
 
     // Sets instance and collects helpersList from helpersParent's children.
@@ -129,7 +129,7 @@ public:
 
     static void Describe(TypeBuilder<PlayerController>& t);
 
-private:
+  private:
     // Lays every box out in its slot; a box still being tweened (arriving) is left alone.
     void SetUpBoxesInCargo(bool withTweening);
     Routine SetUpBoxesAtEndOfFrameRoutine();

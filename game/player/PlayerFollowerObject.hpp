@@ -7,7 +7,7 @@
 namespace floe {
 
 class PlayerFollowerObject : public Component {
-public:
+  public:
     FLOE_COMPONENT(PlayerFollowerObject)
 
     // What is followed.
@@ -27,7 +27,7 @@ public:
 
     static void Describe(TypeBuilder<PlayerFollowerObject>& t);
 
-private:
+  private:
     // Own position minus the target's at start, world axes: the follower does not swing
     // about the target when it turns.
     Vec3 offset{0, 0, 0};

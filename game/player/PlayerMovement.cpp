@@ -21,15 +21,19 @@ void PlayerMovement::Describe(TypeBuilder<PlayerMovement>& t) {
         .Field("lastSavedRot", &PlayerMovement::lastSavedRot);
 }
 
-Vec3 PlayerMovement::MoveDirection(const Vec3& cameraForward, const Vec3& cameraRight, float h, float v) {
+Vec3 PlayerMovement::MoveDirection(const Vec3& cameraForward, const Vec3& cameraRight, float h,
+                                   float v) {
     return {cameraForward.x * v + cameraRight.x * h, 0, cameraForward.z * v + cameraRight.z * h};
 }
 
-float PlayerMovement::SpeedFactor(float playerMoveSpeed, float activeBarrierSpeed, float activePowerSum) {
+float PlayerMovement::SpeedFactor(float playerMoveSpeed, float activeBarrierSpeed,
+                                  float activePowerSum) {
     return activeBarrierSpeed > 0 ? activeBarrierSpeed + activePowerSum : playerMoveSpeed;
 }
 
-void PlayerMovement::OnEnable() { takeCurrentFacing_ = true; }
+void PlayerMovement::OnEnable() {
+    takeCurrentFacing_ = true;
+}
 
 void PlayerMovement::Start() {
     if (!rb) rb = Ref<Rigidbody>(GetComponent<Rigidbody>());
@@ -51,8 +55,8 @@ void PlayerMovement::SetVelocity(const Vec3& velocity) {
 
 bool PlayerMovement::CanMoveForward() const {
     if (!forwardChecker) return false;
-    return !Physics::OverlapBox(forwardChecker->position(), forwardChecker->localScale(), Quat(1, 0, 0, 0),
-                                groundLayer)
+    return !Physics::OverlapBox(forwardChecker->position(), forwardChecker->localScale(),
+                                Quat(1, 0, 0, 0), groundLayer)
                 .empty();
 }
 
@@ -75,7 +79,8 @@ void PlayerMovement::Move() {
 
     if (CanMoveForward()) {
         const GameManager* gm = GameManager::instance.Get();
-        float s = gm ? SpeedFactor(gm->playerMoveSpeed, gm->activeBarrierSpeed, gm->activePowerSum) : 0.f;
+        float s =
+            gm ? SpeedFactor(gm->playerMoveSpeed, gm->activeBarrierSpeed, gm->activePowerSum) : 0.f;
         float t = Time::fixedDeltaTime();
         SetVelocity({d.x * s * t, 0, d.z * s * t});
     } else {

@@ -9,7 +9,7 @@ namespace floe {
 class Rigidbody;
 
 class PlayerMovement : public Component {
-public:
+  public:
     FLOE_COMPONENT(PlayerMovement)
 
     // The player's rigid body; the one on this object when empty at Start.
@@ -40,7 +40,7 @@ public:
 
     static void Describe(TypeBuilder<PlayerMovement>& t);
 
-private:
+  private:
     bool CanMoveForward() const;
     void Move();
     void Rotation();

@@ -24,7 +24,8 @@ void PlayerController::OnTriggerEnter(Collider& other) {
             StartBuildingConstruction(*site);
         }
     if (go.CompareTag("BuildingTrigger"))
-        if (BuildingTrigger* trigger = go.GetComponent<BuildingTrigger>()) trigger->StartPreparing();
+        if (BuildingTrigger* trigger = go.GetComponent<BuildingTrigger>())
+            trigger->StartPreparing();
 }
 
 void PlayerController::OnTriggerExit(Collider& other) {

@@ -13,12 +13,14 @@ void RagdollController::Describe(TypeBuilder<RagdollController>& t) {
 
 void RagdollController::Start() {
     if (leftHand && leftHandHolder) leftOffset = leftHand->position() - leftHandHolder->position();
-    if (rightHand && rightHandHolder) rightOffset = rightHand->position() - rightHandHolder->position();
+    if (rightHand && rightHandHolder)
+        rightOffset = rightHand->position() - rightHandHolder->position();
 }
 
 void RagdollController::Update() {
     if (leftHand && leftHandHolder) leftHand->SetPosition(leftHandHolder->position() + leftOffset);
-    if (rightHand && rightHandHolder) rightHand->SetPosition(rightHandHolder->position() + rightOffset);
+    if (rightHand && rightHandHolder)
+        rightHand->SetPosition(rightHandHolder->position() + rightOffset);
 }
 
 }  // namespace floe

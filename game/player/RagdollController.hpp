@@ -5,7 +5,7 @@
 namespace floe {
 
 class RagdollController : public Component {
-public:
+  public:
     FLOE_COMPONENT(RagdollController)
 
     Ref<Transform> leftHandHolder;
@@ -19,7 +19,7 @@ public:
 
     static void Describe(TypeBuilder<RagdollController>& t);
 
-private:
+  private:
     // Hand position minus holder position at start, world axes.
     Vec3 leftOffset{0, 0, 0};
     Vec3 rightOffset{0, 0, 0};

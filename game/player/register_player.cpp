@@ -54,6 +54,8 @@ void RegisterPlayerComponents(TypeRegistry& registry) {
     }
 }
 
-void ResetPlayerStatics() { PlayerController::instance.Reset(); }
+void ResetPlayerStatics() {
+    PlayerController::instance.Reset();
+}
 
 }  // namespace floe

@@ -10,11 +10,15 @@
 
 namespace floe {
 
-void BaseController::Describe(TypeBuilder<BaseController>& t) { t.Field("port", &BaseController::port); }
+void BaseController::Describe(TypeBuilder<BaseController>& t) {
+    t.Field("port", &BaseController::port);
+}
 
 void BaseController::Start() {
-    if (PlayerController::instance && PlayerController::instance->onShip && port) port->GoShipToPort();
-    InGamePanel* panel = UIController::instance ? UIController::instance->inGamePanel.Get() : nullptr;
+    if (PlayerController::instance && PlayerController::instance->onShip && port)
+        port->GoShipToPort();
+    InGamePanel* panel =
+        UIController::instance ? UIController::instance->inGamePanel.Get() : nullptr;
     if (panel && panel->levelProgressFiller) {
         Transform& bar = *panel->levelProgressFiller;
         Vec3 s = bar.localScale();

@@ -8,7 +8,7 @@ namespace floe {
 class Port;
 
 class BaseController : public Component {
-public:
+  public:
     FLOE_COMPONENT(BaseController)
     static inline Ref<BaseController> instance;
     Ref<Port> port;

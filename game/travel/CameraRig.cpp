@@ -32,7 +32,9 @@ void VirtualCameraController::OnEnable() {
         playerCamsList.emplace_back(child->gameObject().GetComponent<VirtualCamera>());
 }
 
-void VirtualCameraController::Start() { StartRoutine(WaitFrame()); }
+void VirtualCameraController::Start() {
+    StartRoutine(WaitFrame());
+}
 
 Routine VirtualCameraController::WaitFrame() {
     co_await WaitForEndOfFrame{};
@@ -40,7 +42,8 @@ Routine VirtualCameraController::WaitFrame() {
         transform().SetParent(&PersistentObjectScript::instance->transform(), true);
 }
 
-void VirtualCameraController::ChangeCamera(bool changeToPlayer, VirtualCamera* _derivedCM, Transform* _target) {
+void VirtualCameraController::ChangeCamera(bool changeToPlayer, VirtualCamera* _derivedCM,
+                                           Transform* _target) {
     if (_derivedCM) activeSecondaryCM = Ref<VirtualCamera>(_derivedCM);
     if (activeCam) activeCam->priority = changeToPlayer ? 1 : 0;
     if (activeSecondaryCM) activeSecondaryCM->priority = changeToPlayer ? 0 : 1;
@@ -48,7 +51,8 @@ void VirtualCameraController::ChangeCamera(bool changeToPlayer, VirtualCamera* _
     if (changeToPlayer)
         cameraController->ChangeTarget(true, nullptr, nullptr);
     else
-        cameraController->ChangeTarget(false, _target, activeSecondaryCM ? &activeSecondaryCM->transform() : nullptr);
+        cameraController->ChangeTarget(
+            false, _target, activeSecondaryCM ? &activeSecondaryCM->transform() : nullptr);
 }
 
 void CameraController::Describe(TypeBuilder<CameraController>& t) {
@@ -65,7 +69,8 @@ void CameraController::Start() {
     VirtualCameraController* vcc = VirtualCameraController::instance.Get();
     if (!vcc) return;
     if (!vcc->playerCamsList.empty()) vcc->activeCam = vcc->playerCamsList.front();
-    target = PlayerController::instance ? PlayerController::instance->cameraLookPoint : Ref<Transform>();
+    target =
+        PlayerController::instance ? PlayerController::instance->cameraLookPoint : Ref<Transform>();
     follower = vcc->playerCams;
     if (follower && target) {
         playerOffset = fixedOffset = follower->position() - target->position();
@@ -94,8 +99,10 @@ void CameraController::Following(float deltaTime) {
 
 void CameraController::ChangeTarget(bool changeToPlayer, Transform* _target, Transform* _follower) {
     if (changeToPlayer) {
-        target = PlayerController::instance ? PlayerController::instance->cameraLookPoint : Ref<Transform>();
-        follower = VirtualCameraController::instance ? VirtualCameraController::instance->playerCams : Ref<Transform>();
+        target = PlayerController::instance ? PlayerController::instance->cameraLookPoint
+                                            : Ref<Transform>();
+        follower = VirtualCameraController::instance ? VirtualCameraController::instance->playerCams
+                                                     : Ref<Transform>();
         fixedOffset = playerOffset;
     } else {
         target = Ref<Transform>(_target);

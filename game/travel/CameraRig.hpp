@@ -11,7 +11,7 @@ namespace floe {
 class CameraController;
 
 class VirtualCameraController : public Component {
-public:
+  public:
     FLOE_COMPONENT(VirtualCameraController)
     static inline Ref<VirtualCameraController> instance;
 
@@ -28,13 +28,13 @@ public:
     void ChangeCamera(bool changeToPlayer, VirtualCamera* _derivedCM, Transform* _target);
     static void Describe(TypeBuilder<VirtualCameraController>& t);
 
-private:
+  private:
     Routine WaitFrame();
     bool duplicate_ = false;
 };
 
 class CameraController : public Component {
-public:
+  public:
     FLOE_COMPONENT(CameraController)
 
     bool activateFollowing = false;
@@ -48,7 +48,7 @@ public:
     void ChangeTarget(bool changeToPlayer, Transform* _target, Transform* _follower);
     static void Describe(TypeBuilder<CameraController>& t);
 
-private:
+  private:
     void Following(float deltaTime);
     Vec3 playerOffset{0, 0, 0};
     Vec3 fixedOffset{0, 0, 0};
@@ -56,7 +56,7 @@ private:
 };
 
 class CameraLooker : public Component {
-public:
+  public:
     FLOE_COMPONENT(CameraLooker)
     bool look = false;
     void Update() override;

@@ -51,7 +51,8 @@ void Port::OnEnable() {
 void Port::Start() {
     // Opened here rather than in the enable step, so that the tutorial controller has loaded the
     // saved step; without a tutorial controller the port stays as the scene set it.
-    if (isBasePort && TutorialController::instance && TutorialController::instance->activeTutorialIndex >= 2)
+    if (isBasePort && TutorialController::instance &&
+        TutorialController::instance->activeTutorialIndex >= 2)
         if (Collider* trigger = GetComponent<Collider>()) trigger->SetEnabled(true);
 }
 
@@ -95,7 +96,8 @@ void Port::OnCircleFill() {
     }
     if (VirtualCameraController::instance)
         VirtualCameraController::instance->ChangeCamera(false, shipCM.Get(), ship.Get());
-    if (!isBasePort && PlayerController::instance) PlayerController::instance->SetActiveHelpers(false);
+    if (!isBasePort && PlayerController::instance)
+        PlayerController::instance->SetActiveHelpers(false);
     if (ship && travelPoint) {
         Vec3 tp = travelPoint->position();
         Vec3 d{tp.x, ship->position().y, tp.z};
@@ -117,7 +119,8 @@ void Port::OnTravelComplete() {
     Log::Info("Ship compeleted travel!");
     GameController* gc = GameController::instance.Get();
     int level = gc ? ChooseLevelIndex(gc->levelIndex, gc->lastLevelIndex) : 0;
-    if (TutorialController::instance) TutorialController::instance->OnCompleteTutorialStep(isBasePort ? 2 : 5);
+    if (TutorialController::instance)
+        TutorialController::instance->OnCompleteTutorialStep(isBasePort ? 2 : 5);
     if (isBasePort) {
         world().LoadScene((gc ? gc->levelSceneNamePrefix : std::string()) + std::to_string(level));
     } else {
@@ -130,7 +133,8 @@ void Port::GoShipToPort() {
     if (VirtualCameraController::instance)
         VirtualCameraController::instance->ChangeCamera(false, shipCM.Get(), ship.Get());
     if (ship) {
-        if (returnPoint) ship->SetPositionAndRotation(returnPoint->position(), returnPoint->rotation());
+        if (returnPoint)
+            ship->SetPositionAndRotation(returnPoint->position(), returnPoint->rotation());
         Tween::Move(*ship, shipDefaultPos, shipMoveTime);
         Tween::LookAt(*ship, shipDefaultPos, shipLookAtTime);
         Tween::Rotate(*ship, shipDefaultRot, 0.5f).SetDelay(shipMoveTime);
@@ -153,7 +157,8 @@ void Port::GetOffFromShip() {
         }
     }
     SetJoystickShown(true);
-    if (VirtualCameraController::instance) VirtualCameraController::instance->ChangeCamera(true, nullptr, nullptr);
+    if (VirtualCameraController::instance)
+        VirtualCameraController::instance->ChangeCamera(true, nullptr, nullptr);
     if (player) player->SetActiveHelpers(!isBasePort);
 }
 

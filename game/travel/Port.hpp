@@ -8,7 +8,7 @@
 namespace floe {
 
 class Port : public Component {
-public:
+  public:
     FLOE_COMPONENT(Port)
 
     bool isBasePort = false;
@@ -36,7 +36,7 @@ public:
 
     static void Describe(TypeBuilder<Port>& t);
 
-private:
+  private:
     void OnCancelFilling();
     void OnCircleFill();
     void OnTravelComplete();

@@ -6,7 +6,7 @@
 namespace floe {
 
 class Indicator : public Component {
-public:
+  public:
     FLOE_COMPONENT(Indicator)
 
     // Horizontal distance (scene units) at or below which the pointer hides.

@@ -15,7 +15,9 @@ void TutorialController::Describe(TypeBuilder<TutorialController>& t) {
     t.Method("OnCompleteTutorialStep", &TutorialController::OnCompleteTutorialStep);
 }
 
-void TutorialController::Awake() { instance = Ref<TutorialController>(this); }
+void TutorialController::Awake() {
+    instance = Ref<TutorialController>(this);
+}
 
 void TutorialController::OnEnable() {
     activeTutorialIndex = SaveSystemManager::LoadField("activeTutorialIndex", activeTutorialIndex);
@@ -36,7 +38,8 @@ void TutorialController::FindActiveTutorialPoint() {
         if (!point || point->tutorialPointIndex != activeTutorialIndex) continue;
         activeTutorialPoint = point;
         if (PlayerController::instance && PlayerController::instance->tutorialIndicator)
-            PlayerController::instance->tutorialIndicator->target = Ref<Transform>(&point->transform());
+            PlayerController::instance->tutorialIndicator->target =
+                Ref<Transform>(&point->transform());
         if (point->tutorialView) point->tutorialView->SetActive(true);
         return;
     }

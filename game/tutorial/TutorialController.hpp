@@ -10,7 +10,7 @@ namespace floe {
 class TutorialPoint;
 
 class TutorialController : public Component {
-public:
+  public:
     FLOE_COMPONENT(TutorialController)
 
     static inline Ref<TutorialController> instance;

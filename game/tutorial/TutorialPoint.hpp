@@ -5,7 +5,7 @@
 namespace floe {
 
 class TutorialPoint : public Component {
-public:
+  public:
     FLOE_COMPONENT(TutorialPoint)
 
     // The step this point belongs to (steps count from 0).

@@ -11,6 +11,8 @@ void RegisterTutorialComponents(TypeRegistry& registry) {
     registry.Add<Indicator>();
 }
 
-void ResetTutorialStatics() { TutorialController::instance.Reset(); }
+void ResetTutorialStatics() {
+    TutorialController::instance.Reset();
+}
 
 }  // namespace floe

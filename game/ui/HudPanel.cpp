@@ -27,7 +27,7 @@ void InGamePanel::Describe(TypeBuilder<InGamePanel>& t) {
 
 namespace {
 class HudLoadWatcher final : public WorldSystem {
-public:
+  public:
     void OnSceneUnloading(World&, Scene&) override {
         if (UIController::instance && UIController::instance->inGamePanel)
             UIController::instance->inGamePanel->CancelWaitingFades();
@@ -35,7 +35,9 @@ public:
 };
 }  // namespace
 
-void InGamePanel::Awake() { world().System<HudLoadWatcher>(); }
+void InGamePanel::Awake() {
+    world().System<HudLoadWatcher>();
+}
 
 void InGamePanel::StartFadeEffect(bool fadeIn, float StartEffectAfterSeconds) {
     std::erase_if(fadeRoutines_, [this](RoutineHandle h) { return !IsRoutineRunning(h); });
@@ -56,7 +58,9 @@ Routine InGamePanel::FadeEffectRoutine(bool fadeIn, float StartEffectAfterSecond
     Tween::Alpha(*img, fadeIn ? 1.f : 0.f, seconds);
 }
 
-void InGamePanel::OnDisable() { fadeRoutines_.clear(); }
+void InGamePanel::OnDisable() {
+    fadeRoutines_.clear();
+}
 
 void InGamePanel::UpdateMaterialCountTxt(int _value, bool _targetIsMoneyBox,
                                          GameController::MaterialTypes _materialType) {
@@ -66,7 +70,8 @@ void InGamePanel::UpdateMaterialCountTxt(int _value, bool _targetIsMoneyBox,
     else if (_materialType == GameController::MaterialTypes::Wood)
         selectedMaterialHudBox = wood_MaterialHudBox.Get();
     if (!selectedMaterialHudBox) {
-        Log::Error("selectedMaterialHudBox is null, Check InGamePanel Script MaterialHudBox fields");
+        Log::Error(
+            "selectedMaterialHudBox is null, Check InGamePanel Script MaterialHudBox fields");
         return;
     }
     if (_value <= 0) {
@@ -77,7 +82,8 @@ void InGamePanel::UpdateMaterialCountTxt(int _value, bool _targetIsMoneyBox,
     Text* label = selectedMaterialHudBox->countTxt.Get();
     if (!label) return;
     label->text = std::to_string(_value);
-    if (!Tween::IsTweening(label->transform())) Tween::PunchScale(label->transform(), {0.2f, 0.2f, 0.2f}, 0.2f, 10, 1);
+    if (!Tween::IsTweening(label->transform()))
+        Tween::PunchScale(label->transform(), {0.2f, 0.2f, 0.2f}, 0.2f, 10, 1);
 }
 
 }  // namespace floe

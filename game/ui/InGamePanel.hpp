@@ -11,7 +11,7 @@ class UpgradePanel;
 class LevelController;
 
 class InGamePanel : public Component {
-public:
+  public:
     FLOE_COMPONENT(InGamePanel)
 
     Ref<Joystick> joystick;
@@ -26,7 +26,8 @@ public:
     // GameManager.fadeEffectTime. Earlier fades are not stopped; a later one takes over.
     void StartFadeEffect(bool fadeIn, float StartEffectAfterSeconds);
     // Shows _value on the selected counter, or hides it when _value <= 0.
-    void UpdateMaterialCountTxt(int _value, bool _targetIsMoneyBox, GameController::MaterialTypes _materialType);
+    void UpdateMaterialCountTxt(int _value, bool _targetIsMoneyBox,
+                                GameController::MaterialTypes _materialType);
     // Level progress bar update (defined with the level controller).
     void UpdateLevelProgressBarStatus(LevelController* levelController);
 
@@ -38,7 +39,7 @@ public:
     void OnDisable() override;
     static void Describe(TypeBuilder<InGamePanel>& t);
 
-private:
+  private:
     Routine FadeEffectRoutine(bool fadeIn, float StartEffectAfterSeconds);
     std::vector<RoutineHandle> fadeRoutines_;
 };

@@ -7,7 +7,7 @@
 namespace floe {
 
 class MaterialHudBox : public Component {
-public:
+  public:
     FLOE_COMPONENT(MaterialHudBox)
     bool isMoneyBox = false;
     GameController::MaterialTypes materialType = GameController::MaterialTypes::None;

@@ -10,7 +10,7 @@ namespace floe {
 class InGamePanel;
 
 class UIController : public Component {
-public:
+  public:
     FLOE_COMPONENT(UIController)
     static inline Ref<UIController> instance;
 

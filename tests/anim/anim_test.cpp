@@ -1,9 +1,9 @@
+#include "engine/anim/anim.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "engine/anim/anim.hpp"
 
 using namespace floe;
 
@@ -15,7 +15,7 @@ std::vector<std::string> g_calls;
 
 // Stand-in for a text label: a colour field the clip can fade.
 class Label : public Component {
-public:
+  public:
     FLOE_COMPONENT(Label)
     Color color{1, 1, 1, 1};
     static void Describe(TypeBuilder<Label>& t) { t.Field("color", &Label::color); }
@@ -23,9 +23,12 @@ public:
 
 // Records the operations clip events call on it.
 class Probe : public Component {
-public:
+  public:
     FLOE_COMPONENT(Probe)
-    void Hit() { g_calls.push_back("Hit@" + std::to_string(GetComponent<KeyframeAnimation>()->timeSeconds())); }
+    void Hit() {
+        g_calls.push_back("Hit@" +
+                          std::to_string(GetComponent<KeyframeAnimation>()->timeSeconds()));
+    }
     void Tag(std::string text) { g_calls.push_back(text); }
     void DestroyObject() {
         g_calls.push_back("DestroyObject");
@@ -49,7 +52,7 @@ public:
 };
 
 class AnimTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_calls.clear();
         RegisterAnimComponents(TypeRegistry::Global());
@@ -73,7 +76,8 @@ protected:
             LoadContext ctx;
             ctx.world = &world;
             const FieldInfo* f = type->FindField(name);
-            EXPECT_TRUE(f && f->read(*clip, value, ctx)) << name << ": " << (ctx.errors.empty() ? "" : ctx.errors[0]);
+            EXPECT_TRUE(f && f->read(*clip, value, ctx))
+                << name << ": " << (ctx.errors.empty() ? "" : ctx.errors[0]);
         }
         go->SetActive(true);
         return clip;
@@ -116,7 +120,7 @@ TEST_F(AnimTest, KeysAreInterpolatedLinearlyAndHeldOutsideTheirRange) {
         ExpectNear(t.localScale(), s.scale);
         ExpectNear(t.forward(), s.forward);
         EXPECT_NEAR(label->color.a, s.alpha, 0.6f / 255);  // colours pass through 8-bit form
-        EXPECT_EQ(label->color.r, 1.f);                      // alpha keys leave the rest alone
+        EXPECT_EQ(label->color.r, 1.f);                    // alpha keys leave the rest alone
     }
     EXPECT_FALSE(clip->isPlaying());
 }
@@ -231,9 +235,12 @@ TEST_F(AnimTest, BadClipDataGetsAClearError) {
         const char* json;
         const char* message;
     } cases[] = {
-        {"events", R"([{"time": 1, "component": "Nobody", "method": "Hit"}])", "unknown component Nobody"},
-        {"events", R"([{"time": 1, "component": "Probe", "method": "Fly"}])", "unknown operation Probe.Fly"},
-        {"events", R"([{"time": 1, "component": "Probe", "method": "Tag"}])", "takes 1 argument(s), got 0"},
+        {"events", R"([{"time": 1, "component": "Nobody", "method": "Hit"}])",
+         "unknown component Nobody"},
+        {"events", R"([{"time": 1, "component": "Probe", "method": "Fly"}])",
+         "unknown operation Probe.Fly"},
+        {"events", R"([{"time": 1, "component": "Probe", "method": "Tag"}])",
+         "takes 1 argument(s), got 0"},
         {"events", R"([{"time": -1, "component": "Probe", "method": "Hit"}])", "event time >= 0"},
         {"events", R"([{"component": "Probe", "method": "Hit"}])", "expected an event"},
         {"positionKeys", R"([{"time": 0, "value": [1, 2]}])", "expected"},
@@ -260,7 +267,8 @@ TEST_F(AnimTest, BadClipDataGetsAClearError) {
     Log::StopCapture();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].text.find("durationSeconds"), std::string::npos) << lines[0].text;
-    EXPECT_NE(lines[1].text.find("no component with a colour field"), std::string::npos) << lines[1].text;
+    EXPECT_NE(lines[1].text.find("no component with a colour field"), std::string::npos)
+        << lines[1].text;
 }
 
 }  // namespace

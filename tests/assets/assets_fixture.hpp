@@ -49,7 +49,7 @@ inline void ResetEverything() {
 }
 
 class AssetsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetAssetRoot(std::string(FLOE_SOURCE_DIR) + "/assets");
         SetCurrentSettings(std::make_unique<MemorySettingsStore>());
@@ -85,7 +85,8 @@ protected:
     // Steers the player with the on-screen stick towards (x, z) on the ground, the way a thumb
     // would, until it is within `tolerance` or `maxSeconds` pass. The stick is released at the
     // end when `release` is set. True when the point was reached.
-    bool DriveTo(float x, float z, float tolerance = 0.6f, float maxSeconds = 30, bool release = true) {
+    bool DriveTo(float x, float z, float tolerance = 0.6f, float maxSeconds = 30,
+                 bool release = true) {
         bool reached = false;
         std::string error;
         for (float t = 0; t < maxSeconds; t += 3 * kFrame) {

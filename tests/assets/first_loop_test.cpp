@@ -13,8 +13,11 @@ namespace floe::assets_test {
 namespace {
 
 class FirstLoopTest : public AssetsTest {
-protected:
-    int Step() const { return TutorialController::instance ? TutorialController::instance->activeTutorialIndex : -1; }
+  protected:
+    int Step() const {
+        return TutorialController::instance ? TutorialController::instance->activeTutorialIndex
+                                            : -1;
+    }
     int Money() const { return PlayerController::instance->moneyCount; }
 };
 
@@ -31,7 +34,8 @@ TEST_F(FirstLoopTest, CoinsPayForTheTradingPostWhichOpensThePort) {
     EXPECT_EQ(Step(), 1) << "taking one-time money completes step 0";
 
     // The other piles, then the plot of the trading post: the coins cover its price.
-    for (Vec2 p : {Vec2(-5.9f, -3.9f), Vec2(-4.1f, -2.1f), Vec2(4.1f, -3.9f), Vec2(5.9f, -2.1f)}) DriveTo(p.x, p.y, 0.5f);
+    for (Vec2 p : {Vec2(-5.9f, -3.9f), Vec2(-4.1f, -2.1f), Vec2(4.1f, -3.9f), Vec2(5.9f, -2.1f)})
+        DriveTo(p.x, p.y, 0.5f);
     Construction* site = nullptr;
     for (Construction* c : world.FindObjectsOfType<Construction>())
         if (c->isExchangeBuilding) site = c;
@@ -88,7 +92,8 @@ TEST_F(FirstLoopTest, HoldingAFingerWhileDrivingAcrossTheFirstIslandCarvesItAndF
     Seconds(2);
     EXPECT_TRUE(island->levelBuilding->buildingCompleted);
     EXPECT_TRUE(island->levelBuilding->rewardMaterialsParentObj->activeSelf());
-    EXPECT_GE(Step(), 4) << "a finished house completes step 3 (its crates may already be taken on the way)";
+    EXPECT_GE(Step(), 4)
+        << "a finished house completes step 3 (its crates may already be taken on the way)";
 }
 
 }  // namespace

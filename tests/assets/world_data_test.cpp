@@ -15,7 +15,9 @@ namespace {
 void CollectTemplatePaths(const Json& j, std::set<std::string>& out) {
     if (j.is_string()) {
         const std::string& s = j.get_ref<const std::string&>();
-        if (s.rfind("templates/", 0) == 0 && s.size() > 5 && s.compare(s.size() - 5, 5, ".json") == 0) out.insert(s);
+        if (s.rfind("templates/", 0) == 0 && s.size() > 5 &&
+            s.compare(s.size() - 5, 5, ".json") == 0)
+            out.insert(s);
     } else if (j.is_array() || j.is_object()) {
         for (const Json& child : j) CollectTemplatePaths(child, out);
     }

@@ -24,7 +24,7 @@ namespace floe::assets_test {
 namespace {
 
 class WorldLayoutTest : public AssetsTest {
-protected:
+  protected:
     void LoadAndSettle(const std::string& scene) {
         world.LoadScene(scene);
         Frames(2);
@@ -34,28 +34,33 @@ protected:
     template <class T>
     std::vector<T*> InScene(bool includeInactive = true) {
         std::vector<T*> out;
-        for (GameObject* root : world.activeScene().roots()) root->GetComponentsInChildren<T>(out, includeInactive);
+        for (GameObject* root : world.activeScene().roots())
+            root->GetComponentsInChildren<T>(out, includeInactive);
         return out;
     }
     static bool ShowsSomething(GameObject& go) {
-        return go.GetComponentInChildren<MeshRenderer>(true) || go.GetComponentInChildren<SpriteRenderer>(true) ||
+        return go.GetComponentInChildren<MeshRenderer>(true) ||
+               go.GetComponentInChildren<SpriteRenderer>(true) ||
                go.GetComponentInChildren<Text>(true);
     }
 };
 
 TEST_F(WorldLayoutTest, EveryTutorialStepHasOneVisiblePointWhereItsEventHappens) {
     BootIntoBase();
-    const std::map<int, std::string> expected = {{0, "S_Base"}, {1, "S_Base"}, {2, "S_Base"}, {3, "Level_0"},
-                                                 {4, "Level_0"}, {5, "Level_0"}, {6, "S_Base"}, {7, "S_Base"}};
+    const std::map<int, std::string> expected = {{0, "S_Base"},  {1, "S_Base"},  {2, "S_Base"},
+                                                 {3, "Level_0"}, {4, "Level_0"}, {5, "Level_0"},
+                                                 {6, "S_Base"},  {7, "S_Base"}};
     std::map<int, std::vector<std::string>> found;
     for (const SceneInfo& scene : CurrentBuildSettings().scenes) {
         if (scene.name == "S_Splash") continue;
         LoadAndSettle(scene.name);
         for (TutorialPoint* point : InScene<TutorialPoint>(false)) {
             found[point->tutorialPointIndex].push_back(scene.name);
-            ASSERT_TRUE(point->tutorialView) << scene.name << ": step " << point->tutorialPointIndex << " has no view";
+            ASSERT_TRUE(point->tutorialView)
+                << scene.name << ": step " << point->tutorialPointIndex << " has no view";
             EXPECT_TRUE(ShowsSomething(*point->tutorialView))
-                << scene.name << ": the view of step " << point->tutorialPointIndex << " shows nothing";
+                << scene.name << ": the view of step " << point->tutorialPointIndex
+                << " shows nothing";
             // A fresh store: only step 0's view is shown, by the base's start.
             bool shouldShow = point->tutorialPointIndex == 0 && scene.name == "S_Base";
             EXPECT_EQ(point->tutorialView->activeSelf(), shouldShow)
@@ -77,7 +82,8 @@ TEST_F(WorldLayoutTest, TheBaseOffersOneAffordableSiteAtATime) {
 
     int oneTimeMoney = 0;
     for (MoneyItem* money : InScene<MoneyItem>(false)) oneTimeMoney += money->hideOnPickUp ? 1 : 0;
-    EXPECT_GE(oneTimeMoney, shown[0]->constructionPrice) << "the base's coins pay for the trading post";
+    EXPECT_GE(oneTimeMoney, shown[0]->constructionPrice)
+        << "the base's coins pay for the trading post";
 
     ASSERT_TRUE(BaseController::instance && BaseController::instance->port);
     Collider* trigger = BaseController::instance->port->GetComponent<Collider>();
@@ -115,14 +121,18 @@ TEST_F(WorldLayoutTest, LevelsGrowHarderAndTheTutorialLevelsWoodFitsTheFirstCarg
         for (SnowLand* land : InScene<SnowLand>()) {
             ++level.islands;
             level.snow.insert(land->snowType);
-            ASSERT_TRUE(land->voxelGen && land->voxelSaveSystem) << name << ": " << land->gameObject().Path();
-            level.area += land->voxelSaveSystem->footprintRadius * land->voxelSaveSystem->footprintRadius;
-            EXPECT_GT(land->voxelGen->TriangleIndexCount(), 0u) << name << ": an island without snow";
+            ASSERT_TRUE(land->voxelGen && land->voxelSaveSystem)
+                << name << ": " << land->gameObject().Path();
+            level.area +=
+                land->voxelSaveSystem->footprintRadius * land->voxelSaveSystem->footprintRadius;
+            EXPECT_GT(land->voxelGen->TriangleIndexCount(), 0u)
+                << name << ": an island without snow";
             ASSERT_TRUE(land->levelBuilding && land->levelBuilding->blockParent) << name;
             EXPECT_GT(land->levelBuilding->blockParent->childCount(), 0) << name;
             std::vector<MaterialItem*> rewards;
             ASSERT_TRUE(land->levelBuilding->rewardMaterialsParentObj) << name;
-            land->levelBuilding->rewardMaterialsParentObj->GetComponentsInChildren<MaterialItem>(rewards, true);
+            land->levelBuilding->rewardMaterialsParentObj->GetComponentsInChildren<MaterialItem>(
+                rewards, true);
             EXPECT_FALSE(rewards.empty()) << name << ": a building without rewards";
             level.wood += static_cast<int>(rewards.size());
         }
@@ -132,7 +142,8 @@ TEST_F(WorldLayoutTest, LevelsGrowHarderAndTheTutorialLevelsWoodFitsTheFirstCarg
     ASSERT_GE(levels.size(), 5u);
     using S = GameController::SnowType;
     EXPECT_EQ(levels[0].snow, std::set<S>{S::White}) << "the tutorial level is the easy snow only";
-    EXPECT_LE(levels[0].wood, gm.cargoCapacity) << "all the tutorial level's wood fits the first cargo";
+    EXPECT_LE(levels[0].wood, gm.cargoCapacity)
+        << "all the tutorial level's wood fits the first cargo";
     for (size_t i = 1; i < levels.size(); ++i) {
         EXPECT_GE(levels[i].islands, levels[i - 1].islands) << "level " << i;
         EXPECT_GT(levels[i].area, levels[i - 1].area) << "level " << i;

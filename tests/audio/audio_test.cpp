@@ -1,10 +1,11 @@
+#include "engine/audio/audio.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-#include "engine/audio/audio.hpp"
 #include "engine/core/core.hpp"
 
 using namespace floe;
@@ -13,7 +14,7 @@ using Kind = AudioEvent::Kind;
 namespace {
 
 class AudioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Audio::Shutdown();
         Log::StartCapture(true);
@@ -29,14 +30,27 @@ protected:
         for (const AudioEvent& e : Audio::TakeRecord()) {
             const char* k = "";
             switch (e.kind) {
-                case Kind::Play: k = "Play"; break;
-                case Kind::LoopStart: k = "LoopStart"; break;
-                case Kind::LoopStop: k = "LoopStop"; break;
-                case Kind::MusicStart: k = "MusicStart"; break;
-                case Kind::MusicStop: k = "MusicStop"; break;
-                case Kind::Vibrate: k = "Vibrate"; break;
+                case Kind::Play:
+                    k = "Play";
+                    break;
+                case Kind::LoopStart:
+                    k = "LoopStart";
+                    break;
+                case Kind::LoopStop:
+                    k = "LoopStop";
+                    break;
+                case Kind::MusicStart:
+                    k = "MusicStart";
+                    break;
+                case Kind::MusicStop:
+                    k = "MusicStop";
+                    break;
+                case Kind::Vibrate:
+                    k = "Vibrate";
+                    break;
             }
-            out.push_back(std::string(k) + ":" + (e.kind == Kind::Vibrate ? std::to_string(e.milliseconds) : e.name));
+            out.push_back(std::string(k) + ":" +
+                          (e.kind == Kind::Vibrate ? std::to_string(e.milliseconds) : e.name));
         }
         return out;
     }
@@ -76,7 +90,11 @@ TEST_F(AudioTest, VolumeAndPitchAreClampedAndNonFiniteReadsAsDefault) {
     struct Case {
         float volume, pitch, wantVolume, wantPitch;
     };
-    const Case cases[] = {{2, 10, 1, 4}, {-1, 0, 0, 0.25f}, {nan, nan, 1, 1}, {inf, -inf, 1, 1}, {0.3f, 0.5f, 0.3f, 0.5f}};
+    const Case cases[] = {{2, 10, 1, 4},
+                          {-1, 0, 0, 0.25f},
+                          {nan, nan, 1, 1},
+                          {inf, -inf, 1, 1},
+                          {0.3f, 0.5f, 0.3f, 0.5f}};
     for (const Case& c : cases) {
         Audio::Play("tap", c.volume, c.pitch);
         auto rec = Audio::TakeRecord();
@@ -140,7 +158,8 @@ TEST_F(AudioTest, MusicFollowsItsToggleAndTracksMustBeDefined) {
     auto lines = Log::TakeCaptured();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, Log::Level::Error);
-    EXPECT_NE(lines[0].text.find("music \"tune\": line 2: bad note"), std::string::npos) << lines[0].text;
+    EXPECT_NE(lines[0].text.find("music \"tune\": line 2: bad note"), std::string::npos)
+        << lines[0].text;
 
     ASSERT_TRUE(Audio::DefineMusic("tune", kTune));
     Audio::SetMusicEnabled(false);
@@ -228,22 +247,28 @@ TEST_F(AudioTest, NoSoundDeviceFallsBackToSilentWithOneWarning) {
 TEST_F(AudioTest, OpenAlBackendPlaysLoopsAndSuspendsOnANullDevice) {
     setenv("ALSOFT_DRIVERS", "null", 1);
     if (!Audio::Init(AudioBackendKind::OpenAL))
-        GTEST_SKIP() << "no OpenAL device: the build has no OpenAL, or OpenAL was set up earlier in this process";
+        GTEST_SKIP() << "no OpenAL device: the build has no OpenAL, or OpenAL was set up earlier "
+                        "in this process";
     EXPECT_EQ(Audio::backend(), AudioBackendKind::OpenAL);
     EXPECT_EQ(Audio::ContextState(), "running");
     ASSERT_TRUE(Audio::DefineMusic("tune", kTune));
     Audio::StartMusic("tune");
-    for (int i = 0; i < 40; ++i) Audio::Play(EffectNames()[static_cast<size_t>(i) % EffectNames().size()]);  // more than the voices
+    for (int i = 0; i < 40; ++i)
+        Audio::Play(
+            EffectNames()[static_cast<size_t>(i) % EffectNames().size()]);  // more than the voices
     Audio::StartLoop("carve");
     Audio::SetMasterVolume(0.5f);
     Audio::SetSuspended(true);
     Audio::StartLoop("portFill");
     Audio::SetSuspended(false);
-    ASSERT_TRUE(Audio::DefineMusic("tune", "tempo 90\nlength 2\nbell 0 1 C5 E5"));  // replaced while playing
+    ASSERT_TRUE(Audio::DefineMusic(
+        "tune", "tempo 90\nlength 2\nbell 0 1 C5 E5"));  // replaced while playing
     Audio::StopLoop("carve");
     Audio::StopMusic();
     auto rec = Audio::TakeRecord();
-    EXPECT_EQ(std::count_if(rec.begin(), rec.end(), [](const AudioEvent& e) { return e.kind == Kind::Play; }), 40);
+    EXPECT_EQ(std::count_if(rec.begin(), rec.end(),
+                            [](const AudioEvent& e) { return e.kind == Kind::Play; }),
+              40);
     Audio::Shutdown();
     EXPECT_EQ(Audio::backend(), AudioBackendKind::Silent);
 }

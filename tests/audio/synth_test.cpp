@@ -86,9 +86,9 @@ bass 6.5 0.5 A0 C8 C-1
         int midi;
         float start, length;
     };
-    const Want want[] = {{"bell", 60, 0, 1}, {"bell", 54, 2, 2}, {"bell", 46, 4, 1}, {"pad", 48, 4, 4},
-                         {"pad", 52, 4, 4},  {"pad", 55, 4, 4},  {"bass", 21, 6.5f, 0.5f},
-                         {"bass", 108, 7, 0.5f}, {"bass", 0, 7.5f, 0.5f}};
+    const Want want[] = {{"bell", 60, 0, 1},       {"bell", 54, 2, 2},     {"bell", 46, 4, 1},
+                         {"pad", 48, 4, 4},        {"pad", 52, 4, 4},      {"pad", 55, 4, 4},
+                         {"bass", 21, 6.5f, 0.5f}, {"bass", 108, 7, 0.5f}, {"bass", 0, 7.5f, 0.5f}};
     ASSERT_EQ(s.notes.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); ++i) {
         SCOPED_TRACE(i);
@@ -141,7 +141,8 @@ TEST(Score, RendersExactlyOneLoopWhoseTailsWrapToTheStart) {
     MusicScore s;
     std::string error;
     // A long bell on the last beat rings past the end of the loop.
-    ASSERT_TRUE(ParseMusicScore("tempo 120\nlength 4\nbass 0 1 C2 G2 C3\nbell 3 1 C5:1", s, error)) << error;
+    ASSERT_TRUE(ParseMusicScore("tempo 120\nlength 4\nbass 0 1 C2 G2 C3\nbell 3 1 C5:1", s, error))
+        << error;
     SoundClip c = RenderMusic(s, "tune");
     EXPECT_EQ(c.name, "tune");
     EXPECT_TRUE(c.loopable);

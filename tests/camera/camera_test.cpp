@@ -1,8 +1,8 @@
+#include "engine/camera/camera.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
-
-#include "engine/camera/camera.hpp"
 
 using namespace floe;
 
@@ -15,7 +15,7 @@ void ExpectNear(const Vec3& got, const Vec3& want, float tolerance = 1e-4f) {
 }
 
 class CameraTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         GameObject* go = world.CreateGameObject("Main Camera");
         go->SetTag("MainCamera");
@@ -54,8 +54,14 @@ TEST_F(CameraTest, HighestPriorityIsLiveAndEqualPrioritiesKeepTheCurrentOne) {
         {"a rises above", [&] { a->priority = 2; }, a},
         {"b ties again, a stays", [&] { b->priority = 2; }, a},
         {"a hidden: the other top one", [&] { a->gameObject().SetActive(false); }, b},
-        {"a shown again at the same priority: b stays", [&] { a->gameObject().SetActive(true); }, b},
-        {"b drops below c", [&] { b->priority = -1; c->priority = 3; }, c},
+        {"a shown again at the same priority: b stays", [&] { a->gameObject().SetActive(true); },
+         b},
+        {"b drops below c",
+         [&] {
+             b->priority = -1;
+             c->priority = 3;
+         },
+         c},
     };
     for (const Step& s : steps) {
         s.change();

@@ -13,7 +13,7 @@ std::vector<std::string> g_events;
 
 // Records "Name:Hook" for every lifecycle step it sees.
 class Probe : public Component {
-public:
+  public:
     FLOE_COMPONENT(Probe)
     std::string label;
     void Awake() override { g_events.push_back(Name() + ":Awake"); }
@@ -27,7 +27,7 @@ public:
 };
 
 class LifecycleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_events.clear(); }
     World world;
 };
@@ -39,10 +39,9 @@ TEST_F(LifecycleTest, FrameOrderMatchesTheWrittenSequence) {
     b->AddComponent<Probe>();
     // One frame of exactly one physics step.
     world.Frame(0.02f);
-    std::vector<std::string> expected = {"A:Awake",       "A:OnEnable",    "B:Awake",
-                                         "B:OnEnable",    "A:Start",       "B:Start",
-                                         "A:FixedUpdate", "B:FixedUpdate", "A:Update",
-                                         "B:Update"};
+    std::vector<std::string> expected = {"A:Awake",  "A:OnEnable", "B:Awake",       "B:OnEnable",
+                                         "A:Start",  "B:Start",    "A:FixedUpdate", "B:FixedUpdate",
+                                         "A:Update", "B:Update"};
     EXPECT_EQ(g_events, expected);
 }
 
@@ -102,7 +101,7 @@ TEST_F(LifecycleTest, StartRunsOnceBeforeFirstUpdateEvenAfterReenable) {
 
 // A component that destroys its own object in Awake when a copy already exists.
 class Singleton : public Component {
-public:
+  public:
     FLOE_COMPONENT(Singleton)
     static inline Ref<Singleton> instance;
     void Awake() override {
@@ -130,7 +129,8 @@ TEST_F(LifecycleTest, SecondSingletonCopyDiesBeforeChildrenWake) {
     makeCopy("First");
     makeCopy("Second");
     EXPECT_EQ(g_events, (std::vector<std::string>{"First:Awake", "First:OnEnable"}));
-    EXPECT_EQ(Singleton::instance->gameObject().transform().GetChild(0)->gameObject().name(), "First");
+    EXPECT_EQ(Singleton::instance->gameObject().transform().GetChild(0)->gameObject().name(),
+              "First");
     Singleton::instance.Reset();
 }
 
@@ -169,7 +169,7 @@ TEST_F(LifecycleTest, DetachedChildOfPersistentObjectBelongsToActiveScene) {
 }
 
 class Spawner : public Component {
-public:
+  public:
     FLOE_COMPONENT(Spawner)
     bool done = false;
     void Update() override {

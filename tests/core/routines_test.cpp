@@ -7,7 +7,7 @@ using namespace floe;
 namespace {
 
 class Counter : public Component {
-public:
+  public:
     FLOE_COMPONENT(Counter)
     int ticks = 0;
     std::vector<uint64_t> frames;

@@ -17,10 +17,8 @@ TEST(Transform, AxesFollowTheEngineConvention) {
         Vec3 euler;
         Vec3 forward;
     } cases[] = {
-        {{0, 0, 0}, {0, 0, 1}},
-        {{0, 90, 0}, {1, 0, 0}},    // positive yaw turns +Z towards +X
-        {{0, -90, 0}, {-1, 0, 0}},
-        {{90, 0, 0}, {0, -1, 0}},   // positive pitch looks down
+        {{0, 0, 0}, {0, 0, 1}},    {{0, 90, 0}, {1, 0, 0}},   // positive yaw turns +Z towards +X
+        {{0, -90, 0}, {-1, 0, 0}}, {{90, 0, 0}, {0, -1, 0}},  // positive pitch looks down
         {{0, 180, 0}, {0, 0, -1}},
     };
     for (auto& c : cases) ExpectNear(EulerToQuat(c.euler) * kForward, c.forward);

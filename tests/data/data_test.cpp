@@ -1,9 +1,9 @@
+#include "engine/data/data.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <random>
-
-#include "engine/data/data.hpp"
 
 using namespace floe;
 
@@ -12,7 +12,7 @@ namespace {
 enum class Kind { None = 0, White = 1, Yellow = 3 };
 
 class Holder : public Component {
-public:
+  public:
     FLOE_COMPONENT(Holder)
     int count = 0;
     float speed = 0;
@@ -29,7 +29,9 @@ public:
     void Awake() override { ++awakeCount; }
     void Add(int n) { count += n; }
     static void Describe(TypeBuilder<Holder>& t) {
-        t.Field("count", &Holder::count).Field("speed", &Holder::speed).Field("label", &Holder::label);
+        t.Field("count", &Holder::count)
+            .Field("speed", &Holder::speed)
+            .Field("label", &Holder::label);
         t.Field("other", &Holder::other).Field("self", &Holder::self).Field("coin", &Holder::coin);
         t.Field("mask", &Holder::mask).Field("tint", &Holder::tint).Field("kind", &Holder::kind);
         t.Field("list", &Holder::list).Field("onFire", &Holder::onFire);
@@ -48,7 +50,7 @@ struct floe::EnumNames<Kind> {
 namespace {
 
 class DataTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TypeRegistry::Global().Add<Holder>();
         SetAssetRoot(std::string(FLOE_SOURCE_DIR) + "/tests/data/fixtures");
@@ -154,9 +156,15 @@ TEST_F(DataTest, MutatedScenesAreRejectedCleanly) {
         for (int e = 0; e < edits && !m.empty(); ++e) {
             size_t pos = rng() % m.size();
             switch (rng() % 3) {
-                case 0: m[pos] = alphabet[rng() % alphabet.size()]; break;
-                case 1: m.erase(pos, 1 + rng() % 3); break;
-                default: m.insert(pos, 1, alphabet[rng() % alphabet.size()]); break;
+                case 0:
+                    m[pos] = alphabet[rng() % alphabet.size()];
+                    break;
+                case 1:
+                    m.erase(pos, 1 + rng() % 3);
+                    break;
+                default:
+                    m.insert(pos, 1, alphabet[rng() % alphabet.size()]);
+                    break;
             }
         }
         std::string path = testing::TempDir() + "/mutated_scene.json";

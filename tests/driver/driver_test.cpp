@@ -1,9 +1,10 @@
+#include "apps/floe/driver.hpp"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <sstream>
 
-#include "apps/floe/driver.hpp"
 #include "engine/settings/settings.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/boot.hpp"
@@ -22,7 +23,10 @@ TEST(DriverParse, SplitsArgumentsAndKeepsTheRestForValues) {
         {"frames 10", "frames", {"10"}, ""},
         {"  get /A/B Comp.field  ", "get", {"/A/B", "Comp.field"}, ""},
         {"set /A Comp.list [1, 2, 3]", "set", {"/A", "Comp.list", "[1,", "2,", "3]"}, "[1, 2, 3]"},
-        {"set \"/With Space\" Text.text \"two words\"", "set", {"/With Space", "Text.text", "\"two words\""}, "\"two words\""},
+        {"set \"/With Space\" Text.text \"two words\"",
+         "set",
+         {"/With Space", "Text.text", "\"two words\""},
+         "\"two words\""},
         {"# a comment", "", {}, ""},
         {"", "", {}, ""},
     };
@@ -58,24 +62,26 @@ TEST(Driver, MalformedCommandsAnswerWithAnErrorAndTheRunGoesOn) {
     SetCurrentSettings(std::make_unique<MemorySettingsStore>());
     Driver d(world, {});
     std::string out = RunScript(d,
-                          "frames\n"
-                          "frames -3\n"
-                          "seconds nan\n"
-                          "get /Nowhere Text.text\n"
-                          "set /Nowhere X.y 1\n"
-                          "call\n"
-                          "bogus 1 2\n"
-                          "store set k int 1.5\n"
-                          "store set k int 7\n"
-                          "store dump\n"
-                          "quit\n"
-                          "frames 1\n");
+                                "frames\n"
+                                "frames -3\n"
+                                "seconds nan\n"
+                                "get /Nowhere Text.text\n"
+                                "set /Nowhere X.y 1\n"
+                                "call\n"
+                                "bogus 1 2\n"
+                                "store set k int 1.5\n"
+                                "store set k int 7\n"
+                                "store dump\n"
+                                "quit\n"
+                                "frames 1\n");
     std::istringstream lines(out);
     std::string line;
     std::vector<std::string> got;
     while (std::getline(lines, line)) got.push_back(line);
     ASSERT_EQ(got.size(), 11u) << out;
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(got[static_cast<size_t>(i)].rfind("error: ", 0), 0u) << got[static_cast<size_t>(i)];
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(got[static_cast<size_t>(i)].rfind("error: ", 0), 0u)
+            << got[static_cast<size_t>(i)];
     EXPECT_EQ(got[8], "ok");
     EXPECT_NE(got[9].find("\"value\":7"), std::string::npos) << got[9];
     EXPECT_EQ(got[10], "ok");  // quit; nothing after it runs
@@ -88,14 +94,14 @@ TEST(Driver, GetSetAndCallReachFieldsAndOperations) {
     go->AddComponent<Text>();
     Driver d(world, {});
     std::string out = RunScript(d,
-                          "set /Thing Text.text hello there\n"
-                          "get /Thing Text.text\n"
-                          "call /Thing Text.SetText \"again\"\n"
-                          "get /Thing Text.text\n"
-                          "set /Thing Transform.position [1, 2, 3]\n"
-                          "get /Thing Transform.position\n"
-                          "get /Thing Text.nope\n"
-                          "find Text\n");
+                                "set /Thing Text.text hello there\n"
+                                "get /Thing Text.text\n"
+                                "call /Thing Text.SetText \"again\"\n"
+                                "get /Thing Text.text\n"
+                                "set /Thing Transform.position [1, 2, 3]\n"
+                                "get /Thing Transform.position\n"
+                                "get /Thing Text.nope\n"
+                                "find Text\n");
     EXPECT_NE(out.find("\"hello there\""), std::string::npos) << out;
     EXPECT_NE(out.find("\"again\""), std::string::npos) << out;
     EXPECT_NE(out.find("[1.0,2.0,3.0]"), std::string::npos) << out;
@@ -111,10 +117,22 @@ TEST(DriverFuzz, MutatedCommandLinesAreHandled) {
     SetCurrentSettings(std::make_unique<MemorySettingsStore>());
     Driver d(world, {});
     const std::vector<std::string> seeds = {
-        "frames 2", "seconds 0.05", "get /Thing Text.text", "set /Thing Text.fontSize 12",
-        "call /Thing Text.SetText x", "store set a float 1.5", "store dump", "find Text",
-        "goto /Thing 1 2 3", "set /Thing Transform.position [1,2]", "log", "scene",
-        "stick 0.5 0.5", "touch down", "touch up", "screenshot /tmp/never.png",
+        "frames 2",
+        "seconds 0.05",
+        "get /Thing Text.text",
+        "set /Thing Text.fontSize 12",
+        "call /Thing Text.SetText x",
+        "store set a float 1.5",
+        "store dump",
+        "find Text",
+        "goto /Thing 1 2 3",
+        "set /Thing Transform.position [1,2]",
+        "log",
+        "scene",
+        "stick 0.5 0.5",
+        "touch down",
+        "touch up",
+        "screenshot /tmp/never.png",
     };
     std::mt19937 rng(7);
     const std::string alphabet = " \t\"[]{},.:/-0123456789eEnNaxyz#\\";
@@ -124,9 +142,15 @@ TEST(DriverFuzz, MutatedCommandLinesAreHandled) {
         for (int e = 0; e < edits && !line.empty(); ++e) {
             size_t pos = rng() % line.size();
             switch (rng() % 3) {
-                case 0: line[pos] = alphabet[rng() % alphabet.size()]; break;
-                case 1: line.erase(pos, 1); break;
-                default: line.insert(pos, 1, alphabet[rng() % alphabet.size()]); break;
+                case 0:
+                    line[pos] = alphabet[rng() % alphabet.size()];
+                    break;
+                case 1:
+                    line.erase(pos, 1);
+                    break;
+                default:
+                    line.insert(pos, 1, alphabet[rng() % alphabet.size()]);
+                    break;
             }
         }
         if (line.rfind("quit", 0) == 0) continue;

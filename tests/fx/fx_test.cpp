@@ -1,9 +1,9 @@
+#include "engine/fx/fx.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
-
-#include "engine/fx/fx.hpp"
 
 using namespace floe;
 
@@ -12,7 +12,7 @@ namespace {
 constexpr float kDt = 1.f / 16;  // exact in binary, so cycle times land exactly
 
 class FxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { RegisterFxComponents(TypeRegistry::Global()); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world.Frame(kDt);
@@ -38,8 +38,8 @@ TEST_F(FxTest, BurstsFireOncePerCycleAndOneShotsEndAfterTheirParticles) {
         size_t count;
         bool playing;
     } cases[] = {
-        {false, 1, 12, true},   // the burst at 0 fires in the first frame
-        {false, 8, 12, true},   // 0.5 s: the burst at 0.5 is due in the next window
+        {false, 1, 12, true},  // the burst at 0 fires in the first frame
+        {false, 8, 12, true},  // 0.5 s: the burst at 0.5 is due in the next window
         {false, 9, 17, true},
         {false, 40, 17, true},  // one-shot: nothing more, still playing while particles live
         {true, 16, 17, true},   // looping: the next cycle starts at 1.0 s...
@@ -181,7 +181,8 @@ TEST_F(FxTest, ShapesBoundWhereParticlesAreBornAndWhichWayTheyFly) {
         Vec3 mean{0};
         for (size_t i = 0; i < 500; ++i) {
             Vec3 dir = glm::normalize(ps->velocities()[i]);
-            furthest = std::max(furthest, glm::length(ps->positions()[i]));  // emitter at the origin
+            furthest =
+                std::max(furthest, glm::length(ps->positions()[i]));  // emitter at the origin
             widest = std::max(widest, glm::degrees(std::acos(std::clamp(dir.z, -1.f, 1.f))));
             mean += dir / 500.f;
             EXPECT_NEAR(glm::length(ps->velocities()[i]), 1, 1e-4f);

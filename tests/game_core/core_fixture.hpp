@@ -16,7 +16,7 @@ namespace floe::core_test {
 
 // Counts creation and enable steps, so a test can tell whether an object ever woke up.
 class CreationProbe : public Component {
-public:
+  public:
     FLOE_COMPONENT(CreationProbe)
     static inline int awakes = 0;
     static inline int enables = 0;
@@ -26,7 +26,7 @@ public:
 };
 
 class CoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterAllComponents();
         TypeRegistry::Global().Add<CreationProbe>();

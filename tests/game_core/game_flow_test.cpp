@@ -93,7 +93,8 @@ TEST_F(GameFlowTest, FpsReadoutEveryHalfSecondInWholeNumbers) {
     EXPECT_GE(n59, 29);
     EXPECT_LE(n59, 31);
     EXPECT_EQ(Label(kFpsLabel), "59");
-    EXPECT_EQ(FindField(*GameController::instance, "fps")->write(*GameController::instance), Json(59.0));
+    EXPECT_EQ(FindField(*GameController::instance, "fps")->write(*GameController::instance),
+              Json(59.0));
 
     // The tick that lands on an endless frame keeps the last reading; the next one reads again.
     world->Frame(std::numeric_limits<float>::infinity());
@@ -112,8 +113,8 @@ TEST(FpsFromFrameSeconds, WholeReadingsAndUnusableFramesKeepThePrevious) {
         float expected;
     } cases[] = {
         {1 / 60.f, 60}, {1 / 59.5f, 59}, {1 / 30.f, 30}, {0.4f, 2}, {2.f, 0},
-        {0.f, 42}, {-0.016f, 42}, {-0.f, 42}, {nan, 42}, {inf, 42}, {-inf, 42},
-        {1e-30f, 42},  // a reading too large for any counter
+        {0.f, 42},      {-0.016f, 42},   {-0.f, 42},     {nan, 42}, {inf, 42},
+        {-inf, 42},     {1e-30f, 42},  // a reading too large for any counter
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frameSeconds);
@@ -136,7 +137,8 @@ TEST_F(GameFlowTest, SecondPersistentRootIsDestroyedBeforeItsChildrenWake) {
 
     // The splash scene comes again, with its own copy of the root.
     Load(0);
-    EXPECT_EQ(world->FindObjectsOfType<PersistentObjectScript>(true).size(), 1u) << "the copy must be gone at once";
+    EXPECT_EQ(world->FindObjectsOfType<PersistentObjectScript>(true).size(), 1u)
+        << "the copy must be gone at once";
     EXPECT_EQ(world->FindObjectsOfType<GameController>(true).size(), 1u);
     EXPECT_EQ(CreationProbe::awakes, 2);
     EXPECT_EQ(CreationProbe::enables, 2);

@@ -10,7 +10,7 @@ namespace floe {
 namespace {
 
 class SaveSystemTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetCurrentSettings(std::make_unique<MemorySettingsStore>());
         SaveSystemManager::saveSystemEnabled = true;
@@ -73,7 +73,8 @@ TEST_F(SaveSystemTest, SwitchedOffSavesNothingAndLoadsDefaults) {
     EXPECT_EQ(SaveSystemManager::LoadField("newKey", 2.0), 2.0);
     EXPECT_TRUE(Log::TakeCaptured().empty());
 
-    std::vector<SettingEntry> expected{{"moneyCount", 90}, {"name", std::string("before")}, {"playerMoveSpeed", 300.f}};
+    std::vector<SettingEntry> expected{
+        {"moneyCount", 90}, {"name", std::string("before")}, {"playerMoveSpeed", 300.f}};
     EXPECT_EQ(CurrentSettings().Entries(), expected);
 }
 
@@ -100,14 +101,16 @@ TEST_F(SaveSystemTest, RefusedKindsLogTheirLineAndStoreNothing) {
     SaveSystemManager::SaveField("flag", true);
     SaveSystemManager::SaveField("big", 7LL);
     EXPECT_TRUE(CurrentSettings().Entries().empty());
-    EXPECT_EQ(Texts(Log::Level::Error), std::vector<std::string>(3, "[SAVE] - Incorrect Data Type!"));
+    EXPECT_EQ(Texts(Log::Level::Error),
+              std::vector<std::string>(3, "[SAVE] - Incorrect Data Type!"));
 
     CurrentSettings().SetFloat("wide", 9.f);
     CurrentSettings().SetInt("flag", 1);
     EXPECT_EQ(SaveSystemManager::LoadField("wide", 2.5), 0.0);
     EXPECT_EQ(SaveSystemManager::LoadField("flag", true), false);
     EXPECT_EQ(SaveSystemManager::LoadField("big", 7LL), 0LL);
-    EXPECT_EQ(Texts(Log::Level::Error), std::vector<std::string>(3, "{LOAD] - Incorrect Data Type!"));
+    EXPECT_EQ(Texts(Log::Level::Error),
+              std::vector<std::string>(3, "{LOAD] - Incorrect Data Type!"));
 }
 
 TEST_F(SaveSystemTest, NoTextAsDefaultReadsAsTheEmptyText) {

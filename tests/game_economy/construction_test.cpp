@@ -1,9 +1,10 @@
 // Construction sites and the player's pay-in: amounts, timing, the ramp, completion, saves.
+#include "game/economy/Construction.hpp"
+
 #include <glm/geometric.hpp>
 
 #include "economy_fixture.hpp"
 #include "engine/ui/ui.hpp"
-#include "game/economy/Construction.hpp"
 #include "game/economy/MoneyItem.hpp"
 #include "game/travel/Port.hpp"
 
@@ -11,7 +12,7 @@ namespace floe::testing {
 namespace {
 
 class Sites : public EconomyTest {
-protected:
+  protected:
     Construction& ExchangeSite() { return Get<Construction>("/ExchangeSite/Site"); }
     Construction& UpgradeSite() { return Get<Construction>("/UpgradeSite/Site"); }
     static std::string NeedsText(Construction& site) { return site.itemsNeedsTxt->text; }
@@ -32,9 +33,11 @@ TEST_F(Sites, TransferNeverTakesMoreThanTheWalletOrTheRemainingPrice) {
         int walletAfter;
         bool completes;
     };
-    // Transfers start at moneyCountPerTransfer = 10; the upgrade site costs 7, the exchange site 40.
-    for (Case c : {Case{"/UpgradeSite/Site", 3, 3, 0, false}, Case{"/UpgradeSite/Site", 50, 7, 43, true},
-                   Case{"/ExchangeSite/Site", 10, 10, 0, false}}) {
+    // Transfers start at moneyCountPerTransfer = 10; the upgrade site costs 7, the exchange
+    // site 40.
+    for (Case c :
+         {Case{"/UpgradeSite/Site", 3, 3, 0, false}, Case{"/UpgradeSite/Site", 50, 7, 43, true},
+          Case{"/ExchangeSite/Site", 10, 10, 0, false}}) {
         SetCurrentSettings(std::make_unique<MemorySettingsStore>());
         SaveSystemManager::SaveField("moneyCount", c.wallet);
         Boot();
@@ -58,7 +61,8 @@ TEST_F(Sites, OneTransferShowsAtMostFiveCoinsThatCanNeverBeTaken) {
         Construction& site = ExchangeSite();
         site.AddMoneyToConstruction(amount);
         std::vector<GameObject*> coins = Coins();
-        EXPECT_EQ(coins.size(), static_cast<size_t>(std::min(amount, 5))) << "transfer of " << amount;
+        EXPECT_EQ(coins.size(), static_cast<size_t>(std::min(amount, 5)))
+            << "transfer of " << amount;
         for (GameObject* coin : coins) {
             EXPECT_TRUE(coin->GetComponent<MoneyItem>()->pickedUp);
             EXPECT_TRUE(ApproxEqual(coin->transform().position(), player->transform().position()));
@@ -69,7 +73,8 @@ TEST_F(Sites, OneTransferShowsAtMostFiveCoinsThatCanNeverBeTaken) {
         // They land on the receive point and are gone 0.1 s later.
         Seconds(tuning->materialBoxTransferTime);
         for (GameObject* coin : Coins())
-            EXPECT_TRUE(glm::distance(coin->transform().position(), site.itemReceivePoint->position()) < 1e-3f);
+            EXPECT_TRUE(glm::distance(coin->transform().position(),
+                                      site.itemReceivePoint->position()) < 1e-3f);
         Seconds(0.15);
         EXPECT_TRUE(Coins().empty());
     }
@@ -163,7 +168,8 @@ TEST_F(Sites, PaidOffSiteCompletesAfterTheCoinsAndEndsThePayInByItself) {
     EXPECT_FALSE(site.gameObject().activeSelf());
     EXPECT_TRUE(built.activeSelf());
     EXPECT_EQ(TutorialStep(), 8);
-    EXPECT_TRUE(ApproxEqual(player->transform().position(), built.transform().position() + Vec3(0, 0.5f, 3)));
+    EXPECT_TRUE(ApproxEqual(player->transform().position(),
+                            built.transform().position() + Vec3(0, 0.5f, 3)));
     Seconds(0.3);
     EXPECT_FALSE(player->StartBuildingConstructionCoroutine) << "a completed site ends its pay-in";
     EXPECT_EQ(player->moneyCount, 43);
@@ -208,7 +214,8 @@ TEST_F(Sites, SitesUnderParentsOfTheSameNameShareOneAmount) {
     Construction& a = Get<Construction>("/Left/Twin/Site");
     player->StartBuildingConstruction(a);
     EXPECT_EQ(a.constructionHaveItems, 5);
-    EXPECT_EQ(Get<Construction>("/Right/Twin/Site").constructionHaveItems, 0) << "shared only through the save";
+    EXPECT_EQ(Get<Construction>("/Right/Twin/Site").constructionHaveItems, 0)
+        << "shared only through the save";
     Boot("SharedKeys");
     EXPECT_EQ(Get<Construction>("/Left/Twin/Site").constructionHaveItems, 5);
     EXPECT_EQ(Get<Construction>("/Right/Twin/Site").constructionHaveItems, 5);

@@ -13,18 +13,18 @@
 #include "engine/physics/physics.hpp"
 #include "engine/settings/settings.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/boot.hpp"
 #include "game/core/GameController.hpp"
 #include "game/core/GameManager.hpp"
 #include "game/core/SaveSystemManager.hpp"
 #include "game/economy/MaterialItem.hpp"
 #include "game/economy/economy.hpp"
+#include "game/islands/islands.hpp"
 #include "game/player/PlayerController.hpp"
 #include "game/player/player.hpp"
-#include "game/boot.hpp"
 #include "game/register_game.hpp"
 #include "game/travel/travel.hpp"
 #include "game/tutorial/TutorialController.hpp"
-#include "game/islands/islands.hpp"
 #include "game/tutorial/tutorial.hpp"
 #include "game/ui/UIController.hpp"
 
@@ -32,7 +32,7 @@ namespace floe::testing {
 
 // Counts the calls an event hook makes to it.
 class HookCounter : public Component {
-public:
+  public:
     FLOE_COMPONENT(HookCounter)
     int calls = 0;
     void Hit() { ++calls; }
@@ -56,7 +56,7 @@ inline void RegisterEverything() {
 }
 
 class EconomyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterEverything();
         SetAssetRoot(std::string(FLOE_SOURCE_DIR) + "/tests/game_economy/fixtures");
@@ -120,13 +120,17 @@ protected:
         return f ? f->write(c) : Json();
     }
     int Hits(const std::string& probe) const { return Get<HookCounter>("/Probes/" + probe).calls; }
-    int TutorialStep() const { return TutorialController::instance ? TutorialController::instance->activeTutorialIndex : -1; }
+    int TutorialStep() const {
+        return TutorialController::instance ? TutorialController::instance->activeTutorialIndex
+                                            : -1;
+    }
     int CargoBoxes() const { return player->materialsPlacePointInCargo->childCount(); }
     // Puts n wood boxes into the cargo the way a pickup does.
     void GiveBoxes(int n) {
         GameController& game = *GameController::instance;
         for (int i = 0; i < n; ++i) {
-            GameObject* box = Instantiate(game.materialPrefab, player->transform().position(), Quat{1, 0, 0, 0});
+            GameObject* box =
+                Instantiate(game.materialPrefab, player->transform().position(), Quat{1, 0, 0, 0});
             ASSERT_NE(box, nullptr);
             MaterialItem* item = box->GetComponent<MaterialItem>();
             item->materialType = GameController::MaterialTypes::Wood;

@@ -12,7 +12,7 @@ namespace floe::testing {
 namespace {
 
 class Exchange : public EconomyTest {
-protected:
+  protected:
     // The base with its exchange building already put up.
     void BootWithExchange() {
         SaveSystemManager::SaveField("ExchangeSiteconstructionHaveItems", 40);
@@ -25,7 +25,9 @@ protected:
     std::vector<std::string> PopupTexts() {
         std::vector<std::string> out;
         world->ForEachRoot([&](GameObject* root) {
-            if (root->name() == "Popup") out.push_back(root->transform().GetChild(0)->gameObject().GetComponent<Text>()->text);
+            if (root->name() == "Popup")
+                out.push_back(
+                    root->transform().GetChild(0)->gameObject().GetComponent<Text>()->text);
         });
         return out;
     }
@@ -101,7 +103,8 @@ TEST_F(Exchange, BatchesGrowWhileThePlayerStaysAndStartOverAfterLeaving) {
     EXPECT_EQ(player->moneyCount, 12 * 5);
 
     Building().StopExchanging();
-    EXPECT_EQ(Hits("DisableAlert"), static_cast<int>(batches.size()) + 1) << "each batch, and the stop";
+    EXPECT_EQ(Hits("DisableAlert"), static_cast<int>(batches.size()) + 1)
+        << "each batch, and the stop";
     EXPECT_FALSE(BoardShown());
     int before = CargoBoxes();
     Seconds(1);

@@ -15,12 +15,14 @@ TEST_F(Pickups, MaterialMeshesAreShownUpToFortyUnitsFromThePlayer) {
         float distance;
         bool shown;
     };
-    for (Case c : {Case{39.5f, true}, Case{40.f, true}, Case{40.01f, false}, Case{100.f, false}, Case{1.5f, true}}) {
+    for (Case c : {Case{39.5f, true}, Case{40.f, true}, Case{40.01f, false}, Case{100.f, false},
+                   Case{1.5f, true}}) {
         for (bool shownBefore : {false, true}) {
             look.SetActive(shownBefore);
             box.transform().SetPosition(player->transform().position() + Vec3(c.distance, 0, 0));
             Frames(1);
-            EXPECT_EQ(look.activeSelf(), c.shown) << "at " << c.distance << (shownBefore ? " from shown" : " from hidden");
+            EXPECT_EQ(look.activeSelf(), c.shown)
+                << "at " << c.distance << (shownBefore ? " from shown" : " from hidden");
         }
     }
 }
@@ -65,7 +67,8 @@ TEST_F(Pickups, OneTimeMoneySavesAtContactReportsStepZeroWhenHiddenAndStaysGone)
     int wallet = player->moneyCount;
     coin.GoToPlayer();
     EXPECT_EQ(player->moneyCount, wallet + 1);
-    EXPECT_EQ(SaveSystemManager::LoadField("MoneyBoxPickStatus0", 0), 1) << "saved at the moment of contact";
+    EXPECT_EQ(SaveSystemManager::LoadField("MoneyBoxPickStatus0", 0), 1)
+        << "saved at the moment of contact";
     EXPECT_EQ(coin.transform().parent(), &player->transform());
     Seconds(0.25);
     EXPECT_TRUE(coin.gameObject().activeSelf());

@@ -12,7 +12,7 @@ namespace {
 const Color32 kDisable{0x40, 0x40, 0x40, 255};
 
 class Upgrades : public EconomyTest {
-protected:
+  protected:
     // The base with its upgrade building put up and the panel open, with `wallet` to spend.
     void OpenPanel(int wallet) {
         SaveSystemManager::SaveField("UpgradeSiteconstructionHaveItems", 7);
@@ -21,7 +21,9 @@ protected:
         Get<UpgradeBuilding>("/UpgradeSite/Upgrades").ShowUpgradePanel();
         Frames(1);
     }
-    UpgradeBtn& Button(const char* kind) { return Get<UpgradeBtn>(std::string("/UI/Panel/UpgradePanel/Buttons/") + kind); }
+    UpgradeBtn& Button(const char* kind) {
+        return Get<UpgradeBtn>(std::string("/UI/Panel/UpgradePanel/Buttons/") + kind);
+    }
     static std::string Status(UpgradeBtn& b) { return b.upgradeStatusTxt->text; }
     static std::string Price(UpgradeBtn& b) { return b.priceTxt->text; }
     static Color32 Background(UpgradeBtn& b) { return Color32::FromColor(b.bgImg->color); }
@@ -50,7 +52,8 @@ TEST_F(Upgrades, ThreeLevelsEndAtMaxWithTheLevelShownAndTheDisableColour) {
         const char* price;
         float moveSpeed;
     };
-    for (Step s : {Step{"Speed+1", "80", 6}, Step{"Speed+2", "100", 8}, Step{"Speed+3", "MAX", 11}}) {
+    for (Step s :
+         {Step{"Speed+1", "80", 6}, Step{"Speed+2", "100", 8}, Step{"Speed+3", "MAX", 11}}) {
         speed.OnClickUpgrade();
         EXPECT_EQ(Status(speed), s.status);
         EXPECT_EQ(Price(speed), s.price);
@@ -188,7 +191,8 @@ TEST_F(Upgrades, StartRestoresLevelsAndSpeedsOrKeepsTheSceneValues) {
     EXPECT_EQ(tuning->grinderUpgradeIndex, 2);
     EXPECT_FLOAT_EQ(tuning->playerMoveSpeed, 8);
     EXPECT_FLOAT_EQ(tuning->activePowerSum, 6);
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(player->grinderUpgradeParts->GetChild(i)->gameObject().activeSelf()) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(player->grinderUpgradeParts->GetChild(i)->gameObject().activeSelf()) << i;
 }
 
 TEST_F(Upgrades, SavedLevelsOutsideTheTablesAreClampedWithOneLineEach) {
@@ -199,8 +203,9 @@ TEST_F(Upgrades, SavedLevelsOutsideTheTablesAreClampedWithOneLineEach) {
         bool logged;
     };
     // Tables: Speed 3 levels, Capacity 2, Grinder 3.
-    for (Case c : {Case{"Speed", 7, 2, true}, Case{"Capacity", -5, -1, true}, Case{"Grinder", 1, 1, false},
-                   Case{"Capacity", 1, 1, false}, Case{"Speed", -1, -1, false}}) {
+    for (Case c :
+         {Case{"Speed", 7, 2, true}, Case{"Capacity", -5, -1, true}, Case{"Grinder", 1, 1, false},
+          Case{"Capacity", 1, 1, false}, Case{"Speed", -1, -1, false}}) {
         SetCurrentSettings(std::make_unique<MemorySettingsStore>());
         SaveSystemManager::SaveField(c.key, c.saved);
         Boot();
@@ -209,7 +214,8 @@ TEST_F(Upgrades, SavedLevelsOutsideTheTablesAreClampedWithOneLineEach) {
                                                        : tuning->grinderUpgradeIndex;
         EXPECT_EQ(level, c.expected) << c.key << " = " << c.saved;
         int lines = 0;
-        for (const std::string& line : LogLines()) lines += line.rfind("Saved upgrade level " + std::string(c.key), 0) == 0;
+        for (const std::string& line : LogLines())
+            lines += line.rfind("Saved upgrade level " + std::string(c.key), 0) == 0;
         EXPECT_EQ(lines, c.logged ? 1 : 0) << c.key << " = " << c.saved;
     }
 }

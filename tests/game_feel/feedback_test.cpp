@@ -25,9 +25,12 @@ const std::vector<EventCase>& Events() {
         {"wood sold", [] { Feedback::Emit(&Feedback::OnWoodSold); }, "woodSold", false},
         {"upgrade bought", [] { Feedback::Emit(&Feedback::OnUpgradeBought); }, "upgrade", true},
         {"block landed", [] { Feedback::Emit(&Feedback::OnBlockLanded); }, "blockLand", true},
-        {"building finished", [] { Feedback::Emit(&Feedback::OnBuildingFinished); }, "buildingDone", true},
-        {"island completed", [] { Feedback::Emit(&Feedback::OnIslandCompleted); }, "islandSink", false},
-        {"level completed", [] { Feedback::Emit(&Feedback::OnLevelCompleted); }, "levelComplete", true},
+        {"building finished", [] { Feedback::Emit(&Feedback::OnBuildingFinished); }, "buildingDone",
+         true},
+        {"island completed", [] { Feedback::Emit(&Feedback::OnIslandCompleted); }, "islandSink",
+         false},
+        {"level completed", [] { Feedback::Emit(&Feedback::OnLevelCompleted); }, "levelComplete",
+         true},
         {"ship horn", [] { Feedback::Emit(&Feedback::OnShipHorn); }, "shipHorn", false},
         {"ship arrived", [] { Feedback::Emit(&Feedback::OnShipArrived); }, "arrive", false},
         {"button tap", [] { Feedback::Emit(&Feedback::OnButtonTap); }, "tap", false},
@@ -40,10 +43,12 @@ bool Has(const std::vector<std::string>& heard, const std::string& word) {
     return std::find(heard.begin(), heard.end(), word) != heard.end();
 }
 bool AnyVibration(const std::vector<std::string>& heard) {
-    return std::any_of(heard.begin(), heard.end(), [](const std::string& w) { return w.rfind("Vibrate:", 0) == 0; });
+    return std::any_of(heard.begin(), heard.end(),
+                       [](const std::string& w) { return w.rfind("Vibrate:", 0) == 0; });
 }
 bool AnySound(const std::vector<std::string>& heard) {
-    return std::any_of(heard.begin(), heard.end(), [](const std::string& w) { return w.rfind("Vibrate:", 0) != 0; });
+    return std::any_of(heard.begin(), heard.end(),
+                       [](const std::string& w) { return w.rfind("Vibrate:", 0) != 0; });
 }
 
 TEST_F(FeedbackTest, EachEventPlaysItsSoundAndTheMainOnesVibrate) {
@@ -110,7 +115,8 @@ TEST_F(FeedbackTest, CoinPitchRisesAlongThePayInAndStopsAtTheTop) {
     auto given = payPitches([](int i) { Feedback::Emit(&Feedback::OnCoinPaid, i); }, 40);
     ASSERT_EQ(given.size(), 40u);
     EXPECT_FLOAT_EQ(given[0], 1.0f);
-    EXPECT_NEAR(given[12], std::pow(2.0f, 0.5f), 1e-4);  // 0.5 semitone a coin: half an octave after 12
+    EXPECT_NEAR(given[12], std::pow(2.0f, 0.5f),
+                1e-4);  // 0.5 semitone a coin: half an octave after 12
     EXPECT_TRUE(std::is_sorted(given.begin(), given.end()));
     EXPECT_FLOAT_EQ(given.back(), 2.0f);  // held at the top
     // Steps counted by Feedback: the same ramp, and a pause starts a new one.
@@ -179,16 +185,19 @@ TEST_F(FeedbackTest, SceneHooksAndTheDriverReachTheEventsByName) {
     ASSERT_NE(game, nullptr);
     const ComponentType* type = TypeOf(*game->GetComponent<Feedback>());
     ASSERT_NE(type, nullptr);
-    for (const char* name : {"OnCoinPicked", "OnCoinPaid", "OnBoxPicked", "OnWoodSold", "OnUpgradeBought",
-                             "OnBlockLanded", "OnBuildingFinished", "OnIslandCompleted", "OnLevelCompleted",
-                             "OnCarving", "OnPortFilling", "OnShipHorn", "OnShipArrived", "OnButtonTap", "OnAlert"})
+    for (const char* name :
+         {"OnCoinPicked", "OnCoinPaid", "OnBoxPicked", "OnWoodSold", "OnUpgradeBought",
+          "OnBlockLanded", "OnBuildingFinished", "OnIslandCompleted", "OnLevelCompleted",
+          "OnCarving", "OnPortFilling", "OnShipHorn", "OnShipArrived", "OnButtonTap", "OnAlert"})
         EXPECT_NE(type->FindMethod(name), nullptr) << name;
     // An alert hook in scene data, as the exchange building's alertEvent would carry it.
     EventHook hook;
     hook.listeners.push_back({Ref<GameObject>(game), "Feedback", "OnAlert", {}});
     hook.Invoke();
     std::string error;
-    EXPECT_TRUE(type->FindMethod("OnCoinPaid")->call(*game->GetComponent<Feedback>(), {Json(3)}, error)) << error;
+    EXPECT_TRUE(
+        type->FindMethod("OnCoinPaid")->call(*game->GetComponent<Feedback>(), {Json(3)}, error))
+        << error;
     EXPECT_EQ(Heard(), (Words{"Play:alert", "Play:coinPay"}));
 }
 

@@ -21,7 +21,7 @@
 namespace floe::test {
 
 class FeelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterUiComponents(TypeRegistry::Global());
         RegisterFeelComponents(TypeRegistry::Global());
@@ -53,7 +53,9 @@ protected:
         world->ApplyPendingSceneLoad();
         ASSERT_FALSE(world->failed()) << world->failure();
         Frames(1);
-        panel = world->FindObjectsOfType<SettingsPanel>().empty() ? nullptr : world->FindObjectsOfType<SettingsPanel>()[0];
+        panel = world->FindObjectsOfType<SettingsPanel>().empty()
+                    ? nullptr
+                    : world->FindObjectsOfType<SettingsPanel>()[0];
     }
     // Host frames at 60 a second, through the pause-aware host step.
     void Frames(int n) {
@@ -82,12 +84,24 @@ protected:
         std::vector<std::string> out;
         for (const AudioEvent& e : Audio::TakeRecord()) {
             switch (e.kind) {
-                case AudioEvent::Kind::Play: out.push_back("Play:" + e.name); break;
-                case AudioEvent::Kind::LoopStart: out.push_back("LoopStart:" + e.name); break;
-                case AudioEvent::Kind::LoopStop: out.push_back("LoopStop:" + e.name); break;
-                case AudioEvent::Kind::MusicStart: out.push_back("MusicStart:" + e.name); break;
-                case AudioEvent::Kind::MusicStop: out.push_back("MusicStop:" + e.name); break;
-                case AudioEvent::Kind::Vibrate: out.push_back("Vibrate:" + std::to_string(e.milliseconds)); break;
+                case AudioEvent::Kind::Play:
+                    out.push_back("Play:" + e.name);
+                    break;
+                case AudioEvent::Kind::LoopStart:
+                    out.push_back("LoopStart:" + e.name);
+                    break;
+                case AudioEvent::Kind::LoopStop:
+                    out.push_back("LoopStop:" + e.name);
+                    break;
+                case AudioEvent::Kind::MusicStart:
+                    out.push_back("MusicStart:" + e.name);
+                    break;
+                case AudioEvent::Kind::MusicStop:
+                    out.push_back("MusicStop:" + e.name);
+                    break;
+                case AudioEvent::Kind::Vibrate:
+                    out.push_back("Vibrate:" + std::to_string(e.milliseconds));
+                    break;
             }
         }
         return out;

@@ -52,10 +52,12 @@ TEST_F(SettingsPanelTest, TogglesApplyAtOnceAndAreSavedUnderTheirOwnKeys) {
         std::function<bool()> applied;
     };
     const Case cases[] = {
-        {kSoundButton, "settingSound", kSoundTxt, "Sound: Off", [] { return Audio::soundEnabled(); }},
-        {"/HUD/Settings/Panel/Card/MusicButton", "settingMusic", kMusicTxt, "Music: Off", [] { return Audio::musicEnabled(); }},
-        {"/HUD/Settings/Panel/Card/VibrationButton", "settingVibration", kVibrationTxt, "Vibration: Off",
-         [] { return Audio::vibrationEnabled(); }},
+        {kSoundButton, "settingSound", kSoundTxt, "Sound: Off",
+         [] { return Audio::soundEnabled(); }},
+        {"/HUD/Settings/Panel/Card/MusicButton", "settingMusic", kMusicTxt, "Music: Off",
+         [] { return Audio::musicEnabled(); }},
+        {"/HUD/Settings/Panel/Card/VibrationButton", "settingVibration", kVibrationTxt,
+         "Vibration: Off", [] { return Audio::vibrationEnabled(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -130,7 +132,8 @@ TEST_F(SettingsPanelTest, BadSavedTogglesReadAsOnWithAClearError) {
     for (const auto& line : Log::TakeCaptured())
         if (line.level == Log::Level::Error) {
             ++errors;
-            EXPECT_NE(line.text.find("settingSound holds 7, expected 0 or 1"), std::string::npos) << line.text;
+            EXPECT_NE(line.text.find("settingSound holds 7, expected 0 or 1"), std::string::npos)
+                << line.text;
         }
     EXPECT_EQ(errors, 1);
 }

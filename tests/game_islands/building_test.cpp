@@ -16,12 +16,10 @@ TEST_F(BuildingTest, OnlyTheLastSlotFinishesTheBuilding) {
         bool finished;
     };
     const Case cases[] = {
-        {4, {}, false},
-        {4, {0, 1, 2}, false},
+        {4, {}, false},          {4, {0, 1, 2}, false},
         {4, {3}, true},        // whatever the slots before it
         {4, {1, 3, 0}, true},  // slot 0 after the finish stays hidden
-        {4, {0, 1, 2, 3}, true},
-        {1, {0}, true},
+        {4, {0, 1, 2, 3}, true}, {1, {0}, true},
         {4, {-1, 4, 9}, false},  // indices that name no slot change nothing
     };
     for (const Case& c : cases) {
@@ -35,7 +33,8 @@ TEST_F(BuildingTest, OnlyTheLastSlotFinishesTheBuilding) {
             finishedSeen = b->buildingCompleted;
         }
         EXPECT_EQ(b->buildingCompleted, c.finished) << "case with " << c.filled.size() << " fills";
-        for (int i = 0; i < c.slots; ++i) EXPECT_EQ(SlotShown(*b, i), expectShown[size_t(i)]) << "slot " << i;
+        for (int i = 0; i < c.slots; ++i)
+            EXPECT_EQ(SlotShown(*b, i), expectShown[size_t(i)]) << "slot " << i;
         world.DestroyImmediate(&b->gameObject());
     }
 }
@@ -77,7 +76,7 @@ TEST_F(BuildingTest, NextBlockPositionIsTheReservedSlotOrTheOrigin) {
 
 // Writes where its object was when it died.
 class DeathProbe : public Component {
-public:
+  public:
     FLOE_COMPONENT(DeathProbe)
     Vec3* diedAt = nullptr;
     void OnDestroy() override {
@@ -86,7 +85,7 @@ public:
 };
 
 class SnowBlockTest : public IslandsTest {
-protected:
+  protected:
     void SetUp() override {
         IslandsTest::SetUp();
         spawn = &world.CreateGameObject("Spawn")->transform();
@@ -98,7 +97,8 @@ protected:
         go->transform().SetLocalScale({0, 0, 0});
         auto* block = go->AddComponent<SnowBlock>();
         Transform& meshes = world.CreateGameObject("Meshes", &go->transform())->transform();
-        for (int i = 0; i < 5; ++i) world.CreateGameObject("Mesh" + std::to_string(i), &meshes)->SetActive(false);
+        for (int i = 0; i < 5; ++i)
+            world.CreateGameObject("Mesh" + std::to_string(i), &meshes)->SetActive(false);
         block->meshesParent = Ref<Transform>(&meshes);
         go->AddComponent<DeathProbe>()->diedAt = diedAt;
         return block;

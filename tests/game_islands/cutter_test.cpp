@@ -13,9 +13,11 @@ TEST(CutterThreshold, StepIsTheIntegerShareAndNeverZero) {
         int slots;
         float step;
     };
-    const Case cases[] = {{0, 0}, {-3, 0}, {1, 100}, {7, 14}, {10, 10}, {100, 1}, {101, 100.f / 101}, {250, 0.4f}};
+    const Case cases[] = {{0, 0},   {-3, 0},  {1, 100},           {7, 14},
+                          {10, 10}, {100, 1}, {101, 100.f / 101}, {250, 0.4f}};
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(VoxelModifierShipPart::BlockThresholdStep(c.slots), c.step) << c.slots << " slots";
+        EXPECT_FLOAT_EQ(VoxelModifierShipPart::BlockThresholdStep(c.slots), c.step)
+            << c.slots << " slots";
 }
 
 TEST_F(CutterTest, NoTouchCarvesNothingAndChangesNoState) {
@@ -109,12 +111,14 @@ struct SlotCase {
     int slots;
     float step;
 };
-class SlotThresholdTest : public FixtureLevelTest, public ::testing::WithParamInterface<SlotCase> {};
+class SlotThresholdTest : public FixtureLevelTest,
+                          public ::testing::WithParamInterface<SlotCase> {};
 
 TEST_P(SlotThresholdTest, SlotsAreReservedAtTheFirstCarveAtOrPastEachThreshold) {
     const SlotCase c = GetParam();
     Transform* slots = building->blockParent.Get();
-    while (slots->childCount() > c.slots) world.DestroyImmediate(&slots->GetChild(slots->childCount() - 1)->gameObject());
+    while (slots->childCount() > c.slots)
+        world.DestroyImmediate(&slots->GetChild(slots->childCount() - 1)->gameObject());
     Touch(true);
     // The measure each carving step saw, whether its carve reached the island, and how many
     // slots that step reserved.
@@ -147,7 +151,8 @@ TEST_P(SlotThresholdTest, SlotsAreReservedAtTheFirstCarveAtOrPastEachThreshold) 
     EXPECT_EQ(building->nextBlockIndex, k);
 }
 
-INSTANTIATE_TEST_SUITE_P(Buildings, SlotThresholdTest, ::testing::Values(SlotCase{10, 10}, SlotCase{7, 14}),
+INSTANTIATE_TEST_SUITE_P(Buildings, SlotThresholdTest,
+                         ::testing::Values(SlotCase{10, 10}, SlotCase{7, 14}),
                          [](const ::testing::TestParamInfo<SlotCase>& info) {
                              return std::to_string(info.param.slots) + "Slots";
                          });
@@ -182,7 +187,8 @@ TEST_F(CutterTest, JumpPastThreeThresholdsReservesOnThreeConsecutiveCarvingSteps
 }
 
 TEST_F(CutterTest, UnloadingTheLevelMidThrowClearsBlocksAndCuttingState) {
-    for (const char* path : {"/Player", "/Game", "/UI", "/Tutorial"}) world.DontDestroyOnLoad(world.FindByPath(path));
+    for (const char* path : {"/Player", "/Game", "/UI", "/Tutorial"})
+        world.DontDestroyOnLoad(world.FindByPath(path));
     Touch(true);
     for (int f = 0; f < 200 && building->nextBlockIndex < 2; ++f) {
         SteerTo(SweepPoint(f));

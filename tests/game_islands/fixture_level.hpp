@@ -30,7 +30,7 @@
 namespace floe::islands_test {
 
 class FixtureLevelTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kDt = 1.f / 60;
 
     void SetUp() override {
@@ -58,11 +58,13 @@ protected:
         modifier = world.FindByPath("/Player/Cutter")->GetComponent<VoxelModifier>();
         particle = world.FindByPath("/Player/CuttingParticle")->GetComponent<ParticleSystem>();
         island = world.FindByPath("/Level/Parts/Part0/Islands/Island")->GetComponent<SnowLand>();
-        volume = world.FindByPath("/Level/Parts/Part0/Islands/Island/Volume")->GetComponent<VoxelVolume>();
+        volume = world.FindByPath("/Level/Parts/Part0/Islands/Island/Volume")
+                     ->GetComponent<VoxelVolume>();
         building = world.FindByPath("/Level/Shore/Building")->GetComponent<LevelBuilding>();
         level = world.FindByPath("/Level")->GetComponent<LevelController>();
         bar = &world.FindByPath("/UI/Panel/Filler")->transform();
-        ASSERT_TRUE(gm && gc && cutter && modifier && particle && island && volume && building && level);
+        ASSERT_TRUE(gm && gc && cutter && modifier && particle && island && volume && building &&
+                    level);
     }
     void TearDown() override {
         Input::Reset();
@@ -78,7 +80,8 @@ protected:
     }
     void Seconds(float s) { Frames(static_cast<int>(std::lround(s / kDt))); }
     void Touch(bool down) {
-        Input::InjectTouch(kDriverPointerTouchId, down ? TouchPhase::Began : TouchPhase::Ended, {540, 1400});
+        Input::InjectTouch(kDriverPointerTouchId, down ? TouchPhase::Began : TouchPhase::Ended,
+                           {540, 1400});
     }
 
     // World point on the water plane above grid column (gx, gz) of the island's volume.
@@ -112,9 +115,15 @@ protected:
         for (std::int8_t v : volume->grid().Samples()) s += v;
         return s;
     }
-    int SnowBlocksAlive() const { return static_cast<int>(world.FindObjectsOfType<SnowBlock>(true).size()); }
-    bool SlotShown(int i) const { return building->blockParent->GetChild(i)->gameObject().activeSelf(); }
-    float CyanSpeed() const { return gm->barrierSpeeds[size_t(GameController::SnowType::Cyan) - 1]; }
+    int SnowBlocksAlive() const {
+        return static_cast<int>(world.FindObjectsOfType<SnowBlock>(true).size());
+    }
+    bool SlotShown(int i) const {
+        return building->blockParent->GetChild(i)->gameObject().activeSelf();
+    }
+    float CyanSpeed() const {
+        return gm->barrierSpeeds[size_t(GameController::SnowType::Cyan) - 1];
+    }
 
     World world;
     GameManager* gm = nullptr;

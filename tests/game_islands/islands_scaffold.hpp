@@ -21,7 +21,7 @@ namespace floe::islands_test {
 inline constexpr float kFrame = 1.f / 60;
 
 class IslandsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetCurrentSettings(std::make_unique<MemorySettingsStore>());
         Log::StartCapture(true);
@@ -69,7 +69,8 @@ protected:
     LevelBuilding* MakeBuilding(int slots, Vec3 origin = {20, 0, 10}, Transform* parent = nullptr) {
         GameObject* root = world.CreateGameObject("Building", parent);
         auto* b = root->AddComponent<LevelBuilding>();
-        b->construction = Ref<GameObject>(world.CreateGameObject("Construction", &root->transform()));
+        b->construction =
+            Ref<GameObject>(world.CreateGameObject("Construction", &root->transform()));
         GameObject* built = world.CreateGameObject("Built", &root->transform());
         built->SetActive(false);
         b->built = Ref<GameObject>(built);

@@ -17,14 +17,14 @@ TEST(LevelProgress, SharesAreClampedUntilTheIslandCompletes) {
         float progress;
     };
     const Case cases[] = {
-        {{{false, 80}, {false, 80}}, 80, 0.8f},     // carved to the threshold: bar at 80 %
-        {{{false, 95}, {false, 40}}, 80, 0.6f},     // above the threshold counts the threshold
-        {{{false, -12}, {false, 30}}, 80, 0.15f},   // below 0 counts 0
-        {{{true, 81}, {false, 20}}, 80, 0.6f},      // a completed island counts 100
+        {{{false, 80}, {false, 80}}, 80, 0.8f},    // carved to the threshold: bar at 80 %
+        {{{false, 95}, {false, 40}}, 80, 0.6f},    // above the threshold counts the threshold
+        {{{false, -12}, {false, 30}}, 80, 0.15f},  // below 0 counts 0
+        {{{true, 81}, {false, 20}}, 80, 0.6f},     // a completed island counts 100
         {{{true, 50}, {true, 0}, {true, 99}}, 80, 1.f},
-        {{{false, 100}}, 100, 1.f},                 // a threshold of 100 reaches full too
-        {{{false, 50}}, -5, 0.f},                   // a negative threshold gives no share
-        {{}, 80, 1.f},                              // no islands: complete
+        {{{false, 100}}, 100, 1.f},  // a threshold of 100 reaches full too
+        {{{false, 50}}, -5, 0.f},    // a negative threshold gives no share
+        {{}, 80, 1.f},               // no islands: complete
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(LevelController::ComputeProgress(c.islands, c.threshold), c.progress)
@@ -32,7 +32,7 @@ TEST(LevelProgress, SharesAreClampedUntilTheIslandCompletes) {
 }
 
 class LevelTest : public IslandsTest {
-protected:
+  protected:
     // A level of parts with the given island counts. The islands have no volume and their
     // component is disabled, so the test sets their measure by hand.
     LevelController* MakeLevel(std::vector<int> islandsPerPart) {
@@ -45,7 +45,8 @@ protected:
         for (int n : islandsPerPart) {
             GameObject* partObj = world.CreateGameObject("Part", &parts);
             auto* part = partObj->AddComponent<LevelPart>();
-            Transform& islands = world.CreateGameObject("Islands", &partObj->transform())->transform();
+            Transform& islands =
+                world.CreateGameObject("Islands", &partObj->transform())->transform();
             part->islandsParent = Ref<Transform>(&islands);
             for (int i = 0; i < n; ++i) {
                 auto* land = world.CreateGameObject("Island", &islands)->AddComponent<SnowLand>();

@@ -1,10 +1,10 @@
 // Level data the islands cannot work with fails to load, naming the field.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -35,14 +35,17 @@ Json& ComponentOf(Json& scene, const std::string& id, const std::string& type) {
 }
 
 class ValidationTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterAllComponents();
         RegisterIslandsComponents(TypeRegistry::Global());
-        root = fs::temp_directory_path() / ("floe_islands_validation_" + std::to_string(::getpid()));
+        root =
+            fs::temp_directory_path() / ("floe_islands_validation_" + std::to_string(::getpid()));
         fs::create_directories(root / "scenes");
-        fs::copy(kFixtures / "templates", root / "templates", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::copy_file(kFixtures / "build.json", root / "build.json", fs::copy_options::overwrite_existing);
+        fs::copy(kFixtures / "templates", root / "templates",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::copy_file(kFixtures / "build.json", root / "build.json",
+                      fs::copy_options::overwrite_existing);
         SetAssetRoot(root.string());
         std::string error;
         ASSERT_TRUE(PrepareWorld(world, error)) << error;
@@ -73,16 +76,22 @@ TEST_F(ValidationTest, BrokenLevelsNameWhatIsMissing) {
         const char* expected;
     };
     const Case cases[] = {
-        {"island without a snow type", [](Json& s) { ComponentOf(s, "island", "SnowLand")["snowType"] = "None"; },
+        {"island without a snow type",
+         [](Json& s) { ComponentOf(s, "island", "SnowLand")["snowType"] = "None"; },
          "/Level/Parts/Part0/Islands/Island: SnowLand.snowType"},
         {"volume without its helper",
-         [](Json& s) { (*FindObject(s["objects"], "volume"))["components"].erase(2); }, "carry a SnowLandHelper"},
+         [](Json& s) { (*FindObject(s["objects"], "volume"))["components"].erase(2); },
+         "carry a SnowLandHelper"},
         {"island without shore objects",
-         [](Json& s) { ComponentOf(s, "island", "SnowLand")["thingsParent"] = nullptr; }, "SnowLand.thingsParent"},
+         [](Json& s) { ComponentOf(s, "island", "SnowLand")["thingsParent"] = nullptr; },
+         "SnowLand.thingsParent"},
         {"building without slots",
-         [](Json& s) { ComponentOf(s, "building", "LevelBuilding")["blockParent"] = nullptr; }, "LevelBuilding.blockParent"},
+         [](Json& s) { ComponentOf(s, "building", "LevelBuilding")["blockParent"] = nullptr; },
+         "LevelBuilding.blockParent"},
         {"a rock among the islands",
-         [](Json& s) { (*FindObject(s["objects"], "islands0"))["children"].push_back({{"name", "Rock"}}); },
+         [](Json& s) {
+             (*FindObject(s["objects"], "islands0"))["children"].push_back({{"name", "Rock"}});
+         },
          "Islands/Rock has none"},
         {"cutter without its modifier",
          [](Json& s) { ComponentOf(s, "cutter", "VoxelModifierShipPart")["modifier"] = nullptr; },

@@ -14,8 +14,7 @@ TEST(CargoLayout, SlotsFillRowsThenRowsBehindThenLayersAbove) {
         {2, 3, 0, {0, 0, 0}}, {2, 3, 1, {1, 0, 0}}, {2, 3, 2, {0, 1, 0}}, {2, 3, 3, {1, 1, 0}},
         {2, 3, 4, {0, 2, 0}}, {2, 3, 5, {1, 2, 0}}, {2, 3, 6, {0, 0, 1}}, {2, 3, 13, {1, 0, 2}},
         {3, 3, 0, {0, 0, 0}}, {3, 3, 2, {2, 0, 0}}, {3, 3, 3, {0, 1, 0}}, {3, 3, 8, {2, 2, 0}},
-        {3, 3, 9, {0, 0, 1}},
-        {1, 1, 4, {0, 0, 4}},  // a one-box layer is a tower
+        {3, 3, 9, {0, 0, 1}}, {1, 1, 4, {0, 0, 4}},  // a one-box layer is a tower
         {0, 0, 2, {0, 0, 2}},  // counts below 1 count as 1 instead of dividing by zero
     };
     for (const Case& c : cases) {

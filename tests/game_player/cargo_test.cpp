@@ -1,11 +1,10 @@
-#include "tests/game_player/player_fixture.hpp"
-
 #include <algorithm>
 
 #include "engine/tween/tween.hpp"
 #include "game/core/GameManager.hpp"
 #include "game/economy/MaterialItem.hpp"
 #include "game/player/CargoLayout.hpp"
+#include "tests/game_player/player_fixture.hpp"
 
 using namespace floe;
 using namespace floe::playertest;
@@ -14,7 +13,7 @@ using MaterialTypes = GameController::MaterialTypes;
 namespace {
 
 class CargoTest : public PlayerWorldTest {
-protected:
+  protected:
     // A run of the player scene, past its first frame.
     void Begin(int savedWood = -1) {
         if (savedWood >= 0) CurrentSettings().SetInt("Wood_CountInCargo", savedWood);
@@ -37,12 +36,13 @@ protected:
         return Lying(cargo->TransformPoint(slot + Vec3(3, 0, 4)));
     }
     Vec3 Slot(int index) const {
-        return CargoSlotPosition(index, player->maxCountOfMat_x, player->maxCountOfMat_z, player->distanceEachBox,
-                                 player->distance_Y);
+        return CargoSlotPosition(index, player->maxCountOfMat_x, player->maxCountOfMat_z,
+                                 player->distanceEachBox, player->distance_Y);
     }
     int SavedWood() const { return CurrentSettings().GetInt("Wood_CountInCargo").value_or(-1); }
     void FillTo(int n) {
-        while (player->materialsCountInCargo < n) ASSERT_TRUE(player->AddBoxIntoCargo(*Lying({2, 0, 2})));
+        while (player->materialsCountInCargo < n)
+            ASSERT_TRUE(player->AddBoxIntoCargo(*Lying({2, 0, 2})));
         Seconds(1);
     }
 
@@ -76,8 +76,8 @@ TEST_F(CargoTest, SavedCountReplacesTheSceneEntriesInsteadOfAddingToThem) {
         int expected;
         bool logged;
     } cases[] = {
-        {-1, 0, 0, false}, {-1, 2, 2, false}, {3, 2, 3, false}, {0, 2, 0, false},
-        {-3, 0, 0, true},  // damaged values are clamped, once logged
+        {-1, 0, 0, false},     {-1, 2, 2, false}, {3, 2, 3, false},
+        {0, 2, 0, false},      {-3, 0, 0, true},  // damaged values are clamped, once logged
         {5000, 0, 1000, true},
     };
     for (const Case& c : cases) {
@@ -85,7 +85,8 @@ TEST_F(CargoTest, SavedCountReplacesTheSceneEntriesInsteadOfAddingToThem) {
         CurrentSettings().Clear();
         if (c.saved != -1) CurrentSettings().SetInt("Wood_CountInCargo", c.saved);
         Load();
-        player->inCargoMaterialsList.assign(static_cast<size_t>(c.sceneEntries), MaterialTypes::Wood);
+        player->inCargoMaterialsList.assign(static_cast<size_t>(c.sceneEntries),
+                                            MaterialTypes::Wood);
         Log::TakeCaptured();
         Frames();
         cargo = &player->materialsPlacePointInCargo->transform();
@@ -94,7 +95,8 @@ TEST_F(CargoTest, SavedCountReplacesTheSceneEntriesInsteadOfAddingToThem) {
         EXPECT_EQ(static_cast<int>(player->inCargoMaterialsList.size()), c.expected);
         EXPECT_EQ(Counter("Wood"), c.expected > 0 ? c.expected : -1);
         bool logged = false;
-        for (auto& line : Log::TakeCaptured()) logged |= line.text.rfind("Wood_CountInCargo ", 0) == 0;
+        for (auto& line : Log::TakeCaptured())
+            logged |= line.text.rfind("Wood_CountInCargo ", 0) == 0;
         EXPECT_EQ(logged, c.logged);
     }
 }
@@ -172,7 +174,8 @@ TEST_F(CargoTest, AFullCargoLeavesTheBoxLyingAndShowsTheAlertOnce) {
     EXPECT_EQ(Counter("Wood"), 3);
     EXPECT_TRUE(alert->activeSelf());
     // Stretched to the stack: one layer of 2 x 3 at 0.25 each; the other axes are kept.
-    EXPECT_TRUE(ApproxEqual(Find("/World/Player/Alert/Body")->transform().localScale(), {1.2f, 0.25f, 1.5f}));
+    EXPECT_TRUE(ApproxEqual(Find("/World/Player/Alert/Body")->transform().localScale(),
+                            {1.2f, 0.25f, 1.5f}));
 
     // Two flashes of 0.4 s then 1 s: hidden 1.8 s after it showed, even if touched again.
     Seconds(1.0f);
@@ -237,7 +240,8 @@ TEST_F(CargoTest, RemovingWithoutADestinationTakesTheBoxOutAtOnce) {
     Frames();
     EXPECT_FALSE(gone);
     // The rest stays where it was: removing the top leaves no gap.
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(ApproxEqual(cargo->GetChild(i)->localPosition(), Slot(i)));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(ApproxEqual(cargo->GetChild(i)->localPosition(), Slot(i)));
 }
 
 TEST_F(CargoTest, ABoxLeavingMidLandingFliesToTheDestination) {
@@ -285,10 +289,13 @@ TEST_F(CargoTest, AGridWithoutColumnsOrABoxWithoutAMaterialIsRejected) {
     EXPECT_FALSE(ValidateFile(*world, "scenes/bad_cargo.json", errors));
     std::string all;
     for (auto& e : errors) all += e + "\n";
-    EXPECT_NE(all.find("scenes/bad_cargo.json: /Player: PlayerController.maxCountOfMat_x: expected a count of at least 1, got 0"),
+    EXPECT_NE(all.find("scenes/bad_cargo.json: /Player: PlayerController.maxCountOfMat_x: expected "
+                       "a count of at least 1, got 0"),
               std::string::npos)
         << all;
-    EXPECT_NE(all.find("PlayerController.inCargoMaterialsList: expected material types other than None"), std::string::npos)
+    EXPECT_NE(
+        all.find("PlayerController.inCargoMaterialsList: expected material types other than None"),
+        std::string::npos)
         << all;
     EXPECT_EQ(all.find("maxCountOfMat_z"), std::string::npos) << all;
 }

@@ -1,5 +1,3 @@
-#include "tests/game_player/player_fixture.hpp"
-
 #include "engine/physics/physics.hpp"
 #include "engine/tween/tween.hpp"
 #include "game/economy/BuildingTrigger.hpp"
@@ -7,6 +5,7 @@
 #include "game/economy/MaterialItem.hpp"
 #include "game/economy/MoneyItem.hpp"
 #include "game/travel/Port.hpp"
+#include "tests/game_player/player_fixture.hpp"
 
 using namespace floe;
 using namespace floe::playertest;
@@ -15,17 +14,19 @@ namespace {
 
 // Counts the building trigger's hook calls.
 class HookProbe : public Component {
-public:
+  public:
     FLOE_COMPONENT(HookProbe)
     int near = 0;
     int leave = 0;
     void Near() { ++near; }
     void Leave() { ++leave; }
-    static void Describe(TypeBuilder<HookProbe>& t) { t.Method("Near", &HookProbe::Near).Method("Leave", &HookProbe::Leave); }
+    static void Describe(TypeBuilder<HookProbe>& t) {
+        t.Method("Near", &HookProbe::Near).Method("Leave", &HookProbe::Leave);
+    }
 };
 
 class DispatchTest : public PlayerWorldTest {
-protected:
+  protected:
     void SetUp() override {
         PlayerWorldTest::SetUp();
         TypeRegistry::Global().Add<HookProbe>();
@@ -54,7 +55,7 @@ TEST_F(DispatchTest, MaterialGoesIntoTheCargoAndNothingHappensOnExit) {
     EXPECT_FALSE(box->GetComponent<Collider>()->enabled());  // out of every contact at once
     Frames();
     EXPECT_EQ(box->GetComponent<Collider>(), nullptr);  // and gone by the end of the frame
-    box->GoToCargo();  // already taken
+    box->GoToCargo();                                   // already taken
     EXPECT_EQ(player->materialsCountInCargo, 1);
 }
 
@@ -96,7 +97,8 @@ TEST_F(DispatchTest, BuildingTriggerPreparesWhileThePlayerStays) {
 }
 
 TEST_F(DispatchTest, ATagWithoutItsComponentIsIgnored) {
-    for (const char* path : {"/BareMaterial", "/BareMoney", "/BarePort", "/BareConstruction", "/BareTrigger", "/Untagged"}) {
+    for (const char* path : {"/BareMaterial", "/BareMoney", "/BarePort", "/BareConstruction",
+                             "/BareTrigger", "/Untagged"}) {
         SCOPED_TRACE(path);
         Enter(path);
         Frames();

@@ -12,7 +12,7 @@ namespace {
 // Objects built in code; components are added while their object is inactive so that their
 // fields are set before the creation step.
 class FollowerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         world.SetFixedDeltaTime(0.02f);
         GameObject* root = world.CreateGameObject("Persistent");
@@ -43,7 +43,8 @@ TEST(FollowerStep, ExactAtBothEndsOfTheFraction) {
     EXPECT_EQ(PlayerFollowerObject::StepTowards(from, to, 7), to);
     EXPECT_EQ(PlayerFollowerObject::StepTowards(from, to, 0), from);
     EXPECT_EQ(PlayerFollowerObject::StepTowards(from, to, -2), from);
-    EXPECT_TRUE(ApproxEqual(PlayerFollowerObject::StepTowards({0, 0, 0}, {4, 0, 0}, 0.25f), {1, 0, 0}));
+    EXPECT_TRUE(
+        ApproxEqual(PlayerFollowerObject::StepTowards({0, 0, 0}, {4, 0, 0}, 0.25f), {1, 0, 0}));
 }
 
 TEST_F(FollowerTest, MovesUnderThePlayersParentKeepingItsPlace) {

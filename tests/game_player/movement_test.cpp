@@ -1,8 +1,7 @@
-#include "tests/game_player/player_fixture.hpp"
-
 #include "engine/physics/physics.hpp"
 #include "game/core/GameManager.hpp"
 #include "game/player/PlayerMovement.hpp"
+#include "tests/game_player/player_fixture.hpp"
 
 using namespace floe;
 using namespace floe::playertest;
@@ -10,7 +9,7 @@ using namespace floe::playertest;
 namespace {
 
 class MovementTest : public PlayerWorldTest {
-protected:
+  protected:
     void SetUp() override {
         PlayerWorldTest::SetUp();
         Load("Movement");
@@ -47,10 +46,14 @@ TEST(PlayerMovementMath, SpeedFactorSwitchesToTheCarvingSpeed) {
     struct Case {
         float moveSpeed, barrierSpeed, powerSum, factor;
     } cases[] = {
-        {6, 0, 0.5f, 6}, {6, 2.5f, 0.5f, 3}, {6, -1, 0.5f, 6}, {250, 0, 0, 250},
+        {6, 0, 0.5f, 6},
+        {6, 2.5f, 0.5f, 3},
+        {6, -1, 0.5f, 6},
+        {250, 0, 0, 250},
     };
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(PlayerMovement::SpeedFactor(c.moveSpeed, c.barrierSpeed, c.powerSum), c.factor);
+        EXPECT_FLOAT_EQ(PlayerMovement::SpeedFactor(c.moveSpeed, c.barrierSpeed, c.powerSum),
+                        c.factor);
 }
 
 TEST_F(MovementTest, SpeedWithAndWithoutCarving) {

@@ -1,6 +1,5 @@
-#include "tests/game_player/player_fixture.hpp"
-
 #include "game/core/GameManager.hpp"
+#include "tests/game_player/player_fixture.hpp"
 
 using namespace floe;
 using namespace floe::playertest;

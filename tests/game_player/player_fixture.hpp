@@ -26,7 +26,7 @@
 namespace floe::playertest {
 
 class PlayerWorldTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TypeRegistry& r = TypeRegistry::Global();
         RegisterEngineComponents(r);

@@ -4,7 +4,7 @@ namespace floe::testing {
 namespace {
 
 class CameraRigTest : public TravelTest {
-protected:
+  protected:
     Transform& PlayerCams() const { return *Rig().playerCams; }
     Vec3 PlayerOffset() const { return ToVec3(Field(Follow(), "playerOffset")); }
     Vec3 FixedOffset() const { return ToVec3(Field(Follow(), "fixedOffset")); }
@@ -33,7 +33,8 @@ TEST_F(CameraRigTest, TheRigMovesUnderThePersistentRootAtTheEndOfItsFirstFrame) 
     EXPECT_EQ(Find("/PersistentRoot/CameraRig/PlayerCams")->transform().position(), cams);
     Seconds(1.1);
     ASSERT_EQ(SceneName(), "S_Base");
-    EXPECT_EQ(VirtualCameraController::instance.Get(), rig->GetComponent<VirtualCameraController>());
+    EXPECT_EQ(VirtualCameraController::instance.Get(),
+              rig->GetComponent<VirtualCameraController>());
 }
 
 TEST_F(CameraRigTest, ASecondRigArrivingWithAReloadedSceneRemovesItselfAndTheFirstKeepsWorking) {
@@ -42,7 +43,8 @@ TEST_F(CameraRigTest, ASecondRigArrivingWithAReloadedSceneRemovesItselfAndTheFir
     ASSERT_EQ(first->playerCamsList.size(), 2u);
     auto Hooks = [](const char* hook) {
         int n = 0;
-        for (const std::string& e : TravelProbe::events) n += e.rfind(std::string("rig:") + hook + "@", 0) == 0;
+        for (const std::string& e : TravelProbe::events)
+            n += e.rfind(std::string("rig:") + hook + "@", 0) == 0;
         return n;
     };
     ASSERT_EQ(Hooks("OnEnable"), 1);
@@ -123,11 +125,10 @@ TEST_F(CameraRigTest, OneFollowStepClosesTheFractionSpeedTimesStep) {
         float followSpeed;
         float fraction;  // of the remaining distance, per 0.02 s physics step
     } cases[] = {
-        {true, 0, 0},
-        {true, 5, 0.1f},
-        {true, 50, 1},    // 50 * 0.02 = 1: straight onto target + offset
-        {true, 400, 1},   // clamped, never past it
-        {false, 5, 0},    // following off
+        {true, 0, 0},   {true, 5, 0.1f},
+        {true, 50, 1},   // 50 * 0.02 = 1: straight onto target + offset
+        {true, 400, 1},  // clamped, never past it
+        {false, 5, 0},   // following off
     };
     ASSERT_NO_FATAL_FAILURE(BootWithPortOpen());
     const Vec3 offset = PlayerOffset();
@@ -170,7 +171,8 @@ TEST_F(CameraRigTest, ARoundTripRestoresTheStartOffsetExactly) {
     ASSERT_TRUE(RunUntil([&] { return player->onShip; }, 1.2));
     EXPECT_TRUE(Field(Follow(), "followWithUpdate").get<bool>());
     EXPECT_EQ(Follow().target.Get(), &T("/Port/Ship"));
-    EXPECT_TRUE(Near(FixedOffset(), ShipCam().transform().position() - T("/Port/Ship").position(), 1e-5f));
+    EXPECT_TRUE(
+        Near(FixedOffset(), ShipCam().transform().position() - T("/Port/Ship").position(), 1e-5f));
     // While the player is away its cameras drift from the recorded offset.
     PlayerCams().SetPosition(PlayerCams().position() + Vec3{5, -2, 3});
     ASSERT_TRUE(RunUntil([&] { return SceneName() != "S_Base"; }, 3.0));

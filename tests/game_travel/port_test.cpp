@@ -92,7 +92,8 @@ TEST_F(TravelTest, DepartureHidesThePlayerThenTurnsSailsAndFadesOnTime) {
     At(1.1);
     const Vec3 travel = T("/Port/TravelPoint").position();
     const Vec3 halfWay = berth + (Vec3{travel.x, berth.y, travel.z} - berth) * 0.5f;
-    EXPECT_TRUE(Near(ship.position(), halfWay, 0.5f)) << ship.position().x << " " << ship.position().z;
+    EXPECT_TRUE(Near(ship.position(), halfWay, 0.5f))
+        << ship.position().x << " " << ship.position().z;
     EXPECT_EQ(ship.position().y, berth.y);
     EXPECT_GT(FadeImage().color.a, 0.f);
     EXPECT_EQ(CountOf(LogLines(), kTravelLine), 0);
@@ -140,7 +141,8 @@ TEST_F(TravelTest, AfterTheLastLevelEveryDepartureDrawsAgainAndKeepsTheIndex) {
     }
     for (const std::string& scene : drawn)
         EXPECT_TRUE(scene == "Level_0" || scene == "Level_1" || scene == "Level_2") << scene;
-    EXPECT_NE(std::count(drawn.begin(), drawn.end(), drawn.front()), 6) << "the first draw was kept";
+    EXPECT_NE(std::count(drawn.begin(), drawn.end(), drawn.front()), 6)
+        << "the first draw was kept";
     EXPECT_EQ(GameController::instance->levelIndex, 3);
     EXPECT_EQ(CurrentSettings().GetInt("levelIndex"), 3);
 }
@@ -149,9 +151,9 @@ TEST_F(TravelTest, LevelChoiceCoversEveryLevelOnlyOnceAllAreDone) {
     struct Case {
         int levelIndex, lastLevelIndex, min, max;
     } cases[] = {
-        {0, 4, 0, 0}, {4, 4, 4, 4}, {-3, 4, 0, 0},   // a level still to play
-        {5, 4, 0, 4}, {40, 4, 0, 4}, {1, 0, 0, 0},   // all done: drawn from 0..last
-        {2, -1, 2, 2}, {-2, -1, 0, 0},               // no levels at all: nothing to draw from
+        {0, 4, 0, 0},  {4, 4, 4, 4},   {-3, 4, 0, 0},  // a level still to play
+        {5, 4, 0, 4},  {40, 4, 0, 4},  {1, 0, 0, 0},   // all done: drawn from 0..last
+        {2, -1, 2, 2}, {-2, -1, 0, 0},                 // no levels at all: nothing to draw from
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.levelIndex << " of " << c.lastLevelIndex);
@@ -175,7 +177,8 @@ TEST_F(TravelTest, ArrivalInALevelSailsInThenSetsThePlayerAshore) {
     Transform& ship = T("/Port/Ship");
     const Vec3 berth{-5, -0.5f, 20};
     const Quat berthRotation = EulerToQuat({0, -20, 0});
-    EXPECT_TRUE(ApproxEqual(ToVec3(Field(ThePort(), "shipDefaultPos")), berth));  // as the scene placed it
+    EXPECT_TRUE(
+        ApproxEqual(ToVec3(Field(ThePort(), "shipDefaultPos")), berth));  // as the scene placed it
 
     // The arrival ran in this scene's start step: ship camera live, ship just off the return point.
     EXPECT_EQ(ShipCam().priority, 1);
@@ -188,7 +191,7 @@ TEST_F(TravelTest, ArrivalInALevelSailsInThenSetsThePlayerAshore) {
     const float boardedHeight = player->transform().position().y;
     Seconds(0.7);
     EXPECT_LT(FadeImage().color.a, 0.5f);  // fading in since 0.3 s
-    Seconds(0.15);                          // 0.85 s: past the 0.8 s sail, before getting ashore
+    Seconds(0.15);                         // 0.85 s: past the 0.8 s sail, before getting ashore
     EXPECT_TRUE(ApproxEqual(ship.position(), berth));
     EXPECT_TRUE(player->onShip);
     EXPECT_FALSE(player->gameObject().activeSelf());
@@ -231,7 +234,8 @@ TEST_F(TravelTest, LeavingALevelReturnsToTheBaseWhereThePlayerGoesAshoreAlone) {
     ASSERT_TRUE(RunUntil([&] { return SceneName() == "S_Base"; }, 2.0));
     Frames(1);
     EXPECT_EQ(CountOf(LogLines(), kTravelLine), 1);
-    EXPECT_EQ(CountOf(TravelProbe::events, "level:OnDestroy@6"), 1);  // step 5 reported before the load
+    EXPECT_EQ(CountOf(TravelProbe::events, "level:OnDestroy@6"),
+              1);  // step 5 reported before the load
 
     // The base arrives because onShip is set.
     Transform& ship = T("/Port/Ship");
@@ -295,7 +299,8 @@ TEST_F(TravelTest, TheBasePortOpensInItsStartStepOnceTheTutorialIsPastStepOne) {
 TEST_F(TravelTest, TheBasePortStaysClosedWithoutATutorialControllerButRecordsItsBerth) {
     CurrentSettings().SetInt("activeTutorialIndex", 4);
     NewWorld();
-    ASSERT_NO_FATAL_FAILURE(LoadNow("S_Base"));  // no persistent root: no tutorial, player, HUD or rig
+    ASSERT_NO_FATAL_FAILURE(
+        LoadNow("S_Base"));  // no persistent root: no tutorial, player, HUD or rig
     Seconds(0.5);
     EXPECT_FALSE(PortTrigger().enabled());
     Json berth = Field(ThePort(), "shipDefaultPos");

@@ -34,7 +34,7 @@ namespace floe::testing {
 // Records its object's lifecycle as "label:Hook@step" (step = the tutorial's active step then),
 // and counts physics steps, so tests can see what ran, in which step, before which load.
 class TravelProbe : public Component {
-public:
+  public:
     FLOE_COMPONENT(TravelProbe)
     std::string label;
     static inline std::vector<std::string> events;
@@ -47,9 +47,10 @@ public:
     void FixedUpdate() override { ++physicsSteps[label]; }
     static void Describe(TypeBuilder<TravelProbe>& t) { t.Field("label", &TravelProbe::label); }
 
-private:
+  private:
     void Note(const char* hook) {
-        int step = TutorialController::instance ? TutorialController::instance->activeTutorialIndex : -1;
+        int step =
+            TutorialController::instance ? TutorialController::instance->activeTutorialIndex : -1;
         events.push_back(label + ":" + hook + "@" + std::to_string(step));
     }
 };
@@ -60,13 +61,19 @@ inline int CountOf(const std::vector<std::string>& lines, const std::string& lin
     return n;
 }
 
-inline Vec3 ToVec3(const Json& j) { return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()}; }
-inline bool Near(const Vec3& a, const Vec3& b, float tolerance) { return glm::length(a - b) <= tolerance; }
+inline Vec3 ToVec3(const Json& j) {
+    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+inline bool Near(const Vec3& a, const Vec3& b, float tolerance) {
+    return glm::length(a - b) <= tolerance;
+}
 // Same orientation (either sign of the quaternion) within a fraction of a degree.
-inline bool SameRotation(const Quat& a, const Quat& b) { return std::abs(glm::dot(a, b)) > 0.99999f; }
+inline bool SameRotation(const Quat& a, const Quat& b) {
+    return std::abs(glm::dot(a, b)) > 0.99999f;
+}
 
 class TravelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterAllComponents();
         TypeRegistry::Global().Add<TravelProbe>();
@@ -162,7 +169,9 @@ protected:
     VirtualCamera& PlayerCam() const { return *Rig().playerCamsList.at(0); }
     VirtualCamera& WideCam() const { return *Rig().playerCamsList.at(1); }
     VirtualCamera& ShipCam() const { return *Find("/Port/ShipCam")->GetComponent<VirtualCamera>(); }
-    GameObject* LiveCamera() const { return Camera::main() ? Camera::main()->liveVirtualCamera.Get() : nullptr; }
+    GameObject* LiveCamera() const {
+        return Camera::main() ? Camera::main()->liveVirtualCamera.Get() : nullptr;
+    }
     Transform& LookPoint() const { return *player->cameraLookPoint; }
     int TutorialStep() const { return TutorialController::instance->activeTutorialIndex; }
 
@@ -185,7 +194,8 @@ protected:
         player->transform().SetPosition({p.x, player->transform().position().y, p.z - 12});
         return RunUntil([&] { return !Filling(); }, 0.1);
     }
-    // From the base, once ashore, boards and sails until the level scene has loaded and run its first frame (its start steps).
+    // From the base, once ashore, boards and sails until the level scene has loaded and run its
+    // first frame (its start steps).
     void TravelToLevel() {
         ASSERT_EQ(SceneName(), "S_Base");
         ASSERT_TRUE(RunUntil([&] { return !player->onShip; }, 3.0));

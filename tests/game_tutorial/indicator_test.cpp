@@ -1,14 +1,15 @@
+#include "game/tutorial/Indicator.hpp"
+
 #include <gtest/gtest.h>
 
 #include "engine/tween/tween.hpp"
-#include "game/tutorial/Indicator.hpp"
 
 using namespace floe;
 
 namespace {
 
 class IndicatorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         GameObject* holder = world.CreateGameObject("Pointer");
         holder->SetActive(false);
@@ -34,16 +35,13 @@ TEST_F(IndicatorTest, ShownOnlyBeyondTheHorizontalDistance) {
         Vec3 targetPosition;
         bool shown;
     } cases[] = {
-        {{3, 0, 0}, false},      // exactly distanceToHide: hidden
-        {{0, 0, -3}, false},
-        {{0, 40, 3}, false},     // height never counts
-        {{0, -40, 0}, false},
-        {{3.01f, 0, 0}, true},
-        {{2.5f, 9, 2.5f}, true},
-        {{0, 0, 0}, false},
+        {{3, 0, 0}, false},                         // exactly distanceToHide: hidden
+        {{0, 0, -3}, false},  {{0, 40, 3}, false},  // height never counts
+        {{0, -40, 0}, false}, {{3.01f, 0, 0}, true}, {{2.5f, 9, 2.5f}, true}, {{0, 0, 0}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.targetPosition.x << "," << c.targetPosition.y << "," << c.targetPosition.z);
+        SCOPED_TRACE(testing::Message() << c.targetPosition.x << "," << c.targetPosition.y << ","
+                                        << c.targetPosition.z);
         target->transform().SetPosition(c.targetPosition);
         Frame();
         EXPECT_EQ(arrow->activeSelf(), c.shown);

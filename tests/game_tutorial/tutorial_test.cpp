@@ -1,3 +1,5 @@
+#include "game/tutorial/tutorial.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +13,6 @@
 #include "game/tutorial/Indicator.hpp"
 #include "game/tutorial/TutorialController.hpp"
 #include "game/tutorial/TutorialPoint.hpp"
-#include "game/tutorial/tutorial.hpp"
 
 using namespace floe;
 
@@ -19,7 +20,7 @@ namespace {
 
 // A store that outlives the worlds of one test, so that a "restart" is a new world on it.
 class TutorialTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterGameComponents(TypeRegistry::Global());
         RegisterPlayerComponents(TypeRegistry::Global());
@@ -60,7 +61,9 @@ protected:
     Transform* PointerTarget() const {
         return PlayerController::instance->tutorialIndicator->target.Get();
     }
-    Transform* Point(const std::string& name) const { return &world->FindByPath("/" + name)->transform(); }
+    Transform* Point(const std::string& name) const {
+        return &world->FindByPath("/" + name)->transform();
+    }
 
     std::unique_ptr<World> world;
     TutorialController* tutorial = nullptr;
@@ -71,7 +74,8 @@ TEST_F(TutorialTest, FreshGameStartsAtTheSceneValueAndShowsThatPoint) {
     EXPECT_FALSE(ViewShown("Point2"));  // nothing shows before a scene asks for its point
     tutorial->FindActiveTutorialPoint();
     EXPECT_TRUE(ViewShown("Point2"));
-    EXPECT_EQ(tutorial->activeTutorialPoint.Get(), Point("Point2")->gameObject().GetComponent<TutorialPoint>());
+    EXPECT_EQ(tutorial->activeTutorialPoint.Get(),
+              Point("Point2")->gameObject().GetComponent<TutorialPoint>());
     EXPECT_EQ(PointerTarget(), Point("Point2"));
     EXPECT_EQ(tutorial->allTutorialPoints.size(), 4u);
 }
@@ -101,7 +105,8 @@ TEST_F(TutorialTest, StepsAdvanceOnlyInOrderAndOncePerReport) {
     EXPECT_EQ(tutorial->activeTutorialIndex, 5);
     EXPECT_FALSE(ViewShown("Point4"));
     EXPECT_EQ(CurrentSettings().GetInt("activeTutorialIndex"), 5);
-    // No point for step 5 here: nothing is active, reports are dropped, the pointer keeps its target.
+    // No point for step 5 here: nothing is active, reports are dropped, the pointer keeps its
+    // target.
     EXPECT_FALSE(tutorial->activeTutorialPoint);
     EXPECT_EQ(PointerTarget(), Point("Point4"));
     tutorial->OnCompleteTutorialStep(5);
@@ -139,7 +144,7 @@ TEST_F(TutorialTest, SavedStepValues) {
         {false, 0, 2, false},  // nothing saved: the scene value
         {true, 6, 6, false},   // resumes after step 5 was completed
         {true, 0, 0, false},
-        {true, -3, 0, true},   // damaged: read as 0, once logged
+        {true, -3, 0, true},  // damaged: read as 0, once logged
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -1,16 +1,16 @@
+#include "engine/input/input.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "engine/input/input.hpp"
 
 using namespace floe;
 
 namespace {
 
 class InputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Input::SetTouchRouter(nullptr);
         Input::Reset();

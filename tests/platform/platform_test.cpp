@@ -1,95 +1,95 @@
+#include "engine/platform/platform.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "engine/platform/platform.hpp"
 
 namespace floe {
 namespace {
 
 std::unique_ptr<Platform> Headless(PlatformConfig config = {}) {
-  auto platform = CreatePlatform(PlatformKind::Headless);
-  EXPECT_TRUE(platform->Init(config));
-  return platform;
+    auto platform = CreatePlatform(PlatformKind::Headless);
+    EXPECT_TRUE(platform->Init(config));
+    return platform;
 }
 
 TEST(HeadlessPlatformTest, VirtualClockStepsByTheFixedStepWithoutGl) {
-  PlatformConfig config;
-  config.fixedStepSeconds = 0.25;
-  auto platform = Headless(config);
-  EXPECT_FALSE(platform->GlReady());
-  std::vector<double> now, delta;
-  for (int i = 0; i < 4; ++i) {
-    platform->RunFrame([&](const FrameInfo& frame) {
-      now.push_back(frame.nowSeconds);
-      delta.push_back(frame.deltaSeconds);
-      EXPECT_FALSE(frame.glReady);
-      EXPECT_EQ(frame.frameIndex, static_cast<uint64_t>(i));
-      return true;
-    });
-  }
-  EXPECT_EQ(now, (std::vector<double>{0.0, 0.25, 0.5, 0.75}));
-  // The first frame has no predecessor; later deltas are the step, capped at maxFrameSeconds.
-  EXPECT_EQ(delta, (std::vector<double>{0.0, 0.1, 0.1, 0.1}));
+    PlatformConfig config;
+    config.fixedStepSeconds = 0.25;
+    auto platform = Headless(config);
+    EXPECT_FALSE(platform->GlReady());
+    std::vector<double> now, delta;
+    for (int i = 0; i < 4; ++i) {
+        platform->RunFrame([&](const FrameInfo& frame) {
+            now.push_back(frame.nowSeconds);
+            delta.push_back(frame.deltaSeconds);
+            EXPECT_FALSE(frame.glReady);
+            EXPECT_EQ(frame.frameIndex, static_cast<uint64_t>(i));
+            return true;
+        });
+    }
+    EXPECT_EQ(now, (std::vector<double>{0.0, 0.25, 0.5, 0.75}));
+    // The first frame has no predecessor; later deltas are the step, capped at maxFrameSeconds.
+    EXPECT_EQ(delta, (std::vector<double>{0.0, 0.1, 0.1, 0.1}));
 }
 
 TEST(HeadlessPlatformTest, PauseAndHiddenStopTimeAndReportTheirEdgesOnce) {
-  auto platform = Headless();
-  std::vector<HostEventKind> kinds;
-  std::vector<double> deltas;
-  auto frame = [&] {
-    platform->RunFrame([&](const FrameInfo& info) {
-      for (const HostEvent& e : info.events) kinds.push_back(e.kind);
-      deltas.push_back(info.deltaSeconds);
-      return true;
-    });
-  };
-  frame();
-  frame();
-  platform->SetPaused(true);
-  frame();
-  platform->InjectEvent({HostEventKind::Hidden});  // already paused: no second Paused
-  frame();
-  platform->SetPaused(false);                       // still hidden: stays paused
-  frame();
-  platform->InjectEvent({HostEventKind::Shown});
-  frame();
-  EXPECT_EQ(kinds, (std::vector<HostEventKind>{HostEventKind::Paused, HostEventKind::Hidden, HostEventKind::Shown,
-                                               HostEventKind::Resumed}));
-  EXPECT_GT(deltas[1], 0.0);
-  EXPECT_EQ(deltas[2], 0.0);
-  EXPECT_EQ(deltas[3], 0.0);
-  EXPECT_EQ(deltas[4], 0.0);
-  EXPECT_GT(deltas[5], 0.0);
+    auto platform = Headless();
+    std::vector<HostEventKind> kinds;
+    std::vector<double> deltas;
+    auto frame = [&] {
+        platform->RunFrame([&](const FrameInfo& info) {
+            for (const HostEvent& e : info.events) kinds.push_back(e.kind);
+            deltas.push_back(info.deltaSeconds);
+            return true;
+        });
+    };
+    frame();
+    frame();
+    platform->SetPaused(true);
+    frame();
+    platform->InjectEvent({HostEventKind::Hidden});  // already paused: no second Paused
+    frame();
+    platform->SetPaused(false);  // still hidden: stays paused
+    frame();
+    platform->InjectEvent({HostEventKind::Shown});
+    frame();
+    EXPECT_EQ(kinds, (std::vector<HostEventKind>{HostEventKind::Paused, HostEventKind::Hidden,
+                                                 HostEventKind::Shown, HostEventKind::Resumed}));
+    EXPECT_GT(deltas[1], 0.0);
+    EXPECT_EQ(deltas[2], 0.0);
+    EXPECT_EQ(deltas[3], 0.0);
+    EXPECT_EQ(deltas[4], 0.0);
+    EXPECT_GT(deltas[5], 0.0);
 }
 
 TEST(HeadlessPlatformTest, InjectedPointersArriveOnceInOrderAndQuitStopsTheDrive) {
-  auto platform = Headless();
-  HostEvent down{HostEventKind::Pointer};
-  down.pointer = {PointerPhase::Down, 1, {10.0f, 20.0f}};
-  HostEvent second{HostEventKind::Pointer};
-  second.pointer = {PointerPhase::Down, 2, {300.0f, 400.0f}};
-  platform->InjectEvent(down);
-  platform->InjectEvent(second);
-  std::vector<int32_t> ids;
-  int frames = 0;
-  platform->Run([&](const FrameInfo& info) {
-    for (const HostEvent& e : info.events)
-      if (e.kind == HostEventKind::Pointer) ids.push_back(e.pointer.id);
-    return ++frames < 3;
-  });
-  EXPECT_EQ(frames, 3);
-  EXPECT_EQ(ids, (std::vector<int32_t>{1, 2}));
-  EXPECT_TRUE(platform->QuitRequested());
-  EXPECT_FALSE(platform->RunFrame(nullptr));
+    auto platform = Headless();
+    HostEvent down{HostEventKind::Pointer};
+    down.pointer = {PointerPhase::Down, 1, {10.0f, 20.0f}};
+    HostEvent second{HostEventKind::Pointer};
+    second.pointer = {PointerPhase::Down, 2, {300.0f, 400.0f}};
+    platform->InjectEvent(down);
+    platform->InjectEvent(second);
+    std::vector<int32_t> ids;
+    int frames = 0;
+    platform->Run([&](const FrameInfo& info) {
+        for (const HostEvent& e : info.events)
+            if (e.kind == HostEventKind::Pointer) ids.push_back(e.pointer.id);
+        return ++frames < 3;
+    });
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 2}));
+    EXPECT_TRUE(platform->QuitRequested());
+    EXPECT_FALSE(platform->RunFrame(nullptr));
 }
 
 TEST(PlatformFactoryTest, BuildsWithoutGlHaveNoWindowedPlatforms) {
-  EXPECT_NE(CreatePlatform(PlatformKind::Headless), nullptr);
-  EXPECT_EQ(CreatePlatform(PlatformKind::Web), nullptr);
+    EXPECT_NE(CreatePlatform(PlatformKind::Headless), nullptr);
+    EXPECT_EQ(CreatePlatform(PlatformKind::Web), nullptr);
 #if !defined(FLOE_GL)
-  EXPECT_EQ(CreatePlatform(PlatformKind::Desktop), nullptr);
-  EXPECT_EQ(CreatePlatform(PlatformKind::Offscreen), nullptr);
+    EXPECT_EQ(CreatePlatform(PlatformKind::Desktop), nullptr);
+    EXPECT_EQ(CreatePlatform(PlatformKind::Offscreen), nullptr);
 #endif
 }
 

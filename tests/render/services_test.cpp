@@ -9,89 +9,89 @@ namespace floe {
 namespace {
 
 class SceneServicesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Input::Reset();
-    Input::SetScreenSize({1080, 1920});
-    AddCameraAndUiExtensions(builder);
-  }
-  void TearDown() override { Input::Reset(); }
+  protected:
+    void SetUp() override {
+        Input::Reset();
+        Input::SetScreenSize({1080, 1920});
+        AddCameraAndUiExtensions(builder);
+    }
+    void TearDown() override { Input::Reset(); }
 
-  World world;
-  SceneDrawBuilder builder;
-  DrawList list;
+    World world;
+    SceneDrawBuilder builder;
+    DrawList list;
 };
 
 TEST_F(SceneServicesTest, TheMainCameraDrivesTheView) {
-  GameObject* object = world.CreateGameObject("Main Camera");
-  object->SetTag("MainCamera");
-  object->transform().SetPosition({1, 8, -12});
-  object->transform().SetEulerAngles({30, 10, 0});
-  auto* camera = object->AddComponent<Camera>();
-  camera->fieldOfView = 45;
-  camera->farClip = 250;
-  camera->clearColor = {0.1f, 0.2f, 0.3f, 1};
-  builder.Fill(world, list, {1080, 1920});
-  EXPECT_EQ(list.camera.positionWorld, glm::vec3(1, 8, -12));
-  EXPECT_NEAR(glm::dot(list.camera.rotation, object->transform().rotation()), 1.0f, 1e-5f);
-  EXPECT_FLOAT_EQ(list.camera.verticalFovDegrees, 45.0f);
-  EXPECT_FLOAT_EQ(list.camera.farMeters, 250.0f);
-  EXPECT_EQ(list.clearColour, glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
+    GameObject* object = world.CreateGameObject("Main Camera");
+    object->SetTag("MainCamera");
+    object->transform().SetPosition({1, 8, -12});
+    object->transform().SetEulerAngles({30, 10, 0});
+    auto* camera = object->AddComponent<Camera>();
+    camera->fieldOfView = 45;
+    camera->farClip = 250;
+    camera->clearColor = {0.1f, 0.2f, 0.3f, 1};
+    builder.Fill(world, list, {1080, 1920});
+    EXPECT_EQ(list.camera.positionWorld, glm::vec3(1, 8, -12));
+    EXPECT_NEAR(glm::dot(list.camera.rotation, object->transform().rotation()), 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(list.camera.verticalFovDegrees, 45.0f);
+    EXPECT_FLOAT_EQ(list.camera.farMeters, 250.0f);
+    EXPECT_EQ(list.clearColour, glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
 }
 
 TEST_F(SceneServicesTest, CanvasImagesAndLabelsBecomeUiInHierarchyOrder) {
-  GameObject* canvas = world.CreateGameObject("Canvas");
-  canvas->AddComponent<Canvas>()->fitSafeArea = false;
-  GameObject* coin = world.CreateGameObject("Coin", &canvas->transform());
-  auto* coinRect = coin->AddComponent<UIRect>();
-  coinRect->sizeDelta = {200, 200};
-  auto* image = coin->AddComponent<UIImage>();
-  image->sprite.name = "coin";
-  image->fillMethod = UIImage::FillMethod::Radial360;
-  image->fillOrigin = UIImage::FillOrigin::Top;
-  image->fillAmount = 0.25f;
-  GameObject* label = world.CreateGameObject("Label", &canvas->transform());
-  auto* labelRect = label->AddComponent<UIRect>();
-  labelRect->sizeDelta = {400, 100};
-  auto* text = label->AddComponent<Text>();
-  text->text = "1250";
-  text->fontSize = 50;
-  text->alignment = TextAlignment::MiddleLeft;
+    GameObject* canvas = world.CreateGameObject("Canvas");
+    canvas->AddComponent<Canvas>()->fitSafeArea = false;
+    GameObject* coin = world.CreateGameObject("Coin", &canvas->transform());
+    auto* coinRect = coin->AddComponent<UIRect>();
+    coinRect->sizeDelta = {200, 200};
+    auto* image = coin->AddComponent<UIImage>();
+    image->sprite.name = "coin";
+    image->fillMethod = UIImage::FillMethod::Radial360;
+    image->fillOrigin = UIImage::FillOrigin::Top;
+    image->fillAmount = 0.25f;
+    GameObject* label = world.CreateGameObject("Label", &canvas->transform());
+    auto* labelRect = label->AddComponent<UIRect>();
+    labelRect->sizeDelta = {400, 100};
+    auto* text = label->AddComponent<Text>();
+    text->text = "1250";
+    text->fontSize = 50;
+    text->alignment = TextAlignment::MiddleLeft;
 
-  builder.Fill(world, list, {1080, 1920});
-  ASSERT_EQ(list.ui.Size(), 2u);
-  ASSERT_FALSE(list.ui.Order()[0].isText);
-  ASSERT_TRUE(list.ui.Order()[1].isText);
-  const UiRect& rect = list.ui.Rects()[0];
-  EXPECT_EQ(rect.shape, SpriteShape::Coin);
-  EXPECT_EQ(rect.fill, FillMethod::Radial360);
-  EXPECT_EQ(rect.fillOrigin, FillOrigin::Top);
-  EXPECT_FLOAT_EQ(rect.fillAmount, 0.25f);
-  const ScreenRect expected = coinRect->screenRect();
-  EXPECT_EQ(rect.minPixels, expected.min);
-  EXPECT_EQ(rect.maxPixels, expected.max);
+    builder.Fill(world, list, {1080, 1920});
+    ASSERT_EQ(list.ui.Size(), 2u);
+    ASSERT_FALSE(list.ui.Order()[0].isText);
+    ASSERT_TRUE(list.ui.Order()[1].isText);
+    const UiRect& rect = list.ui.Rects()[0];
+    EXPECT_EQ(rect.shape, SpriteShape::Coin);
+    EXPECT_EQ(rect.fill, FillMethod::Radial360);
+    EXPECT_EQ(rect.fillOrigin, FillOrigin::Top);
+    EXPECT_FLOAT_EQ(rect.fillAmount, 0.25f);
+    const ScreenRect expected = coinRect->screenRect();
+    EXPECT_EQ(rect.minPixels, expected.min);
+    EXPECT_EQ(rect.maxPixels, expected.max);
 
-  const UiText& out = list.ui.Texts()[0];
-  const ScreenRect box = labelRect->screenRect();
-  EXPECT_EQ(out.text, "1250");
-  EXPECT_EQ(out.align, TextAlign::Left);
-  EXPECT_FLOAT_EQ(out.positionPixels.x, box.min.x);
-  // One line, centred vertically in the rect.
-  EXPECT_NEAR(out.positionPixels.y + out.sizePixels * 0.5f, box.center().y, 1e-3f);
+    const UiText& out = list.ui.Texts()[0];
+    const ScreenRect box = labelRect->screenRect();
+    EXPECT_EQ(out.text, "1250");
+    EXPECT_EQ(out.align, TextAlign::Left);
+    EXPECT_FLOAT_EQ(out.positionPixels.x, box.min.x);
+    // One line, centred vertically in the rect.
+    EXPECT_NEAR(out.positionPixels.y + out.sizePixels * 0.5f, box.center().y, 1e-3f);
 }
 
 TEST_F(SceneServicesTest, LabelsOutsideACanvasAreWorldTexts) {
-  GameObject* object = world.CreateGameObject("Price");
-  object->transform().SetPosition({2, 3, 4});
-  auto* text = object->AddComponent<Text>();
-  text->text = "$ 40";
-  text->worldHeight = 0.8f;
-  builder.Fill(world, list, {1080, 1920});
-  ASSERT_EQ(list.worldTexts.size(), 1u);
-  EXPECT_EQ(list.worldTexts[0].text, "$ 40");
-  EXPECT_EQ(list.worldTexts[0].positionWorld, glm::vec3(2, 3, 4));
-  EXPECT_NEAR(list.worldTexts[0].heightMeters, 0.8f, 1e-5f);
-  EXPECT_TRUE(list.ui.Order().empty());
+    GameObject* object = world.CreateGameObject("Price");
+    object->transform().SetPosition({2, 3, 4});
+    auto* text = object->AddComponent<Text>();
+    text->text = "$ 40";
+    text->worldHeight = 0.8f;
+    builder.Fill(world, list, {1080, 1920});
+    ASSERT_EQ(list.worldTexts.size(), 1u);
+    EXPECT_EQ(list.worldTexts[0].text, "$ 40");
+    EXPECT_EQ(list.worldTexts[0].positionWorld, glm::vec3(2, 3, 4));
+    EXPECT_NEAR(list.worldTexts[0].heightMeters, 0.8f, 1e-5f);
+    EXPECT_TRUE(list.ui.Order().empty());
 }
 
 }  // namespace

@@ -9,118 +9,124 @@ namespace floe {
 namespace {
 
 class FontTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    font_ = new std::optional<FontAtlas>(LoadFontAtlas(DefaultFontPath(), 32.0f, &error));
-    ASSERT_TRUE(font_->has_value()) << error;
-  }
-  static void TearDownTestSuite() {
-    delete font_;
-    font_ = nullptr;
-  }
-  const FontAtlas& Font() const { return **font_; }
-  float Advance(char32_t c, float size) const { return Font().Find(c)->advancePixels * size / Font().LineHeightPixels(); }
+  protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        font_ = new std::optional<FontAtlas>(LoadFontAtlas(DefaultFontPath(), 32.0f, &error));
+        ASSERT_TRUE(font_->has_value()) << error;
+    }
+    static void TearDownTestSuite() {
+        delete font_;
+        font_ = nullptr;
+    }
+    const FontAtlas& Font() const { return **font_; }
+    float Advance(char32_t c, float size) const {
+        return Font().Find(c)->advancePixels * size / Font().LineHeightPixels();
+    }
 
-  static std::optional<FontAtlas>* font_;
+    static std::optional<FontAtlas>* font_;
 };
 std::optional<FontAtlas>* FontTest::font_ = nullptr;
 
 TEST_F(FontTest, AtlasHoldsAsciiLatin1AndDistanceFieldsInsideTheTexture) {
-  for (char32_t c : {U'A', U'z', U'0', U'?', U'é', U'Ü', U'\u20AC'}) {
-    const GlyphInfo* glyph = Font().Find(c);
-    ASSERT_NE(glyph, nullptr);
-    EXPECT_GT(glyph->advancePixels, 0.0f);
-    EXPECT_GE(glyph->uvMin.x, 0.0f);
-    EXPECT_LE(glyph->uvMax.x, 1.0f);
-    EXPECT_LE(glyph->uvMax.y, 1.0f);
-  }
-  // The middle of the bar of an 'I' is inside the outline, its quad's corner outside.
-  const GlyphInfo* bar = Font().Find(U'I');
-  const int cx = static_cast<int>((bar->uvMin.x + bar->uvMax.x) * 0.5f * Font().width);
-  const int cy = static_cast<int>((bar->uvMin.y + bar->uvMax.y) * 0.5f * Font().height);
-  const int x0 = static_cast<int>(bar->uvMin.x * Font().width), y0 = static_cast<int>(bar->uvMin.y * Font().height);
-  EXPECT_GT(Font().distance[static_cast<size_t>(cy * Font().width + cx)], 160);
-  EXPECT_LT(Font().distance[static_cast<size_t>(y0 * Font().width + x0)], 100);
-  EXPECT_GT(Font().ascentPixels, 0.0f);
-  EXPECT_LT(Font().descentPixels, 0.0f);
+    for (char32_t c : {U'A', U'z', U'0', U'?', U'é', U'Ü', U'\u20AC'}) {
+        const GlyphInfo* glyph = Font().Find(c);
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_GT(glyph->advancePixels, 0.0f);
+        EXPECT_GE(glyph->uvMin.x, 0.0f);
+        EXPECT_LE(glyph->uvMax.x, 1.0f);
+        EXPECT_LE(glyph->uvMax.y, 1.0f);
+    }
+    // The middle of the bar of an 'I' is inside the outline, its quad's corner outside.
+    const GlyphInfo* bar = Font().Find(U'I');
+    const int cx = static_cast<int>((bar->uvMin.x + bar->uvMax.x) * 0.5f * Font().width);
+    const int cy = static_cast<int>((bar->uvMin.y + bar->uvMax.y) * 0.5f * Font().height);
+    const int x0 = static_cast<int>(bar->uvMin.x * Font().width),
+              y0 = static_cast<int>(bar->uvMin.y * Font().height);
+    EXPECT_GT(Font().distance[static_cast<size_t>(cy * Font().width + cx)], 160);
+    EXPECT_LT(Font().distance[static_cast<size_t>(y0 * Font().width + x0)], 100);
+    EXPECT_GT(Font().ascentPixels, 0.0f);
+    EXPECT_LT(Font().descentPixels, 0.0f);
 }
 
 TEST_F(FontTest, LayoutAdvancesAlignsAndBreaksLines) {
-  const float size = 40.0f;
-  const TextLayout ab = LayoutText(Font(), "AB", size);
-  ASSERT_EQ(ab.quads.size(), 2u);
-  EXPECT_NEAR(ab.sizePixels.x, Advance(U'A', size) + Advance(U'B', size), 1e-3f);
-  EXPECT_NEAR(ab.sizePixels.y, size, 1e-3f);
-  EXPECT_LT(ab.quads[0].minPixels.x, ab.quads[1].minPixels.x);
+    const float size = 40.0f;
+    const TextLayout ab = LayoutText(Font(), "AB", size);
+    ASSERT_EQ(ab.quads.size(), 2u);
+    EXPECT_NEAR(ab.sizePixels.x, Advance(U'A', size) + Advance(U'B', size), 1e-3f);
+    EXPECT_NEAR(ab.sizePixels.y, size, 1e-3f);
+    EXPECT_LT(ab.quads[0].minPixels.x, ab.quads[1].minPixels.x);
 
-  // A space has no quad, only an advance.
-  EXPECT_EQ(LayoutText(Font(), "A B", size).quads.size(), 2u);
+    // A space has no quad, only an advance.
+    EXPECT_EQ(LayoutText(Font(), "A B", size).quads.size(), 2u);
 
-  const TextLayout lines = LayoutText(Font(), "WWW\nI", size, TextAlign::Center);
-  ASSERT_EQ(lines.lineCount, 2);
-  EXPECT_NEAR(lines.sizePixels.y, 2 * size, 1e-3f);
-  const GlyphQuad& i = lines.quads.back();
-  EXPECT_GT(i.minPixels.y, size * 0.9f);  // on the second line
-  EXPECT_NEAR((i.minPixels.x + i.maxPixels.x) * 0.5f, lines.sizePixels.x * 0.5f, Advance(U'I', size) * 0.5f);
+    const TextLayout lines = LayoutText(Font(), "WWW\nI", size, TextAlign::Center);
+    ASSERT_EQ(lines.lineCount, 2);
+    EXPECT_NEAR(lines.sizePixels.y, 2 * size, 1e-3f);
+    const GlyphQuad& i = lines.quads.back();
+    EXPECT_GT(i.minPixels.y, size * 0.9f);  // on the second line
+    EXPECT_NEAR((i.minPixels.x + i.maxPixels.x) * 0.5f, lines.sizePixels.x * 0.5f,
+                Advance(U'I', size) * 0.5f);
 
-  const TextLayout right = LayoutText(Font(), "WWW\nI", size, TextAlign::Right);
-  EXPECT_NEAR(right.quads.back().maxPixels.x, right.sizePixels.x, Advance(U'I', size));
+    const TextLayout right = LayoutText(Font(), "WWW\nI", size, TextAlign::Right);
+    EXPECT_NEAR(right.quads.back().maxPixels.x, right.sizePixels.x, Advance(U'I', size));
 }
 
 TEST_F(FontTest, WrapsAtSpacesWithoutLosingWords) {
-  const float size = 20.0f;
-  const float word = LayoutText(Font(), "coins", size).sizePixels.x;
-  const TextLayout wrapped = LayoutText(Font(), "coins coins coins", size, TextAlign::Left, word * 1.5f);
-  EXPECT_EQ(wrapped.lineCount, 3);
-  EXPECT_EQ(wrapped.quads.size(), 15u);
-  EXPECT_LE(wrapped.sizePixels.x, word * 1.5f);
-  // A single word longer than the width stays whole on its line.
-  const TextLayout longWord = LayoutText(Font(), "coins", size, TextAlign::Left, word * 0.5f);
-  EXPECT_EQ(longWord.lineCount, 1);
+    const float size = 20.0f;
+    const float word = LayoutText(Font(), "coins", size).sizePixels.x;
+    const TextLayout wrapped =
+        LayoutText(Font(), "coins coins coins", size, TextAlign::Left, word * 1.5f);
+    EXPECT_EQ(wrapped.lineCount, 3);
+    EXPECT_EQ(wrapped.quads.size(), 15u);
+    EXPECT_LE(wrapped.sizePixels.x, word * 1.5f);
+    // A single word longer than the width stays whole on its line.
+    const TextLayout longWord = LayoutText(Font(), "coins", size, TextAlign::Left, word * 0.5f);
+    EXPECT_EQ(longWord.lineCount, 1);
 }
 
 TEST_F(FontTest, UnknownAndInvalidCharactersUseTheFallbackGlyph) {
-  const TextLayout layout = LayoutText(Font(), "a\xFF\xC3", 30.0f);  // one bad byte, one truncated sequence
-  ASSERT_EQ(layout.quads.size(), 3u);
-  const GlyphInfo* fallback = Font().Find(Font().fallback);
-  EXPECT_EQ(layout.quads[1].uvMin, fallback->uvMin);
-  EXPECT_EQ(layout.quads[2].uvMin, fallback->uvMin);
-  EXPECT_EQ(LayoutText(Font(), "\xF0\x9F\x90\xA7", 30.0f).quads.size(), 1u);  // not in the atlas
-  EXPECT_TRUE(LayoutText(Font(), "", 30.0f).quads.empty());
-  EXPECT_TRUE(LayoutText(Font(), "abc", 0.0f).quads.empty());
+    const TextLayout layout =
+        LayoutText(Font(), "a\xFF\xC3", 30.0f);  // one bad byte, one truncated sequence
+    ASSERT_EQ(layout.quads.size(), 3u);
+    const GlyphInfo* fallback = Font().Find(Font().fallback);
+    EXPECT_EQ(layout.quads[1].uvMin, fallback->uvMin);
+    EXPECT_EQ(layout.quads[2].uvMin, fallback->uvMin);
+    EXPECT_EQ(LayoutText(Font(), "\xF0\x9F\x90\xA7", 30.0f).quads.size(), 1u);  // not in the atlas
+    EXPECT_TRUE(LayoutText(Font(), "", 30.0f).quads.empty());
+    EXPECT_TRUE(LayoutText(Font(), "abc", 0.0f).quads.empty());
 }
 
 TEST(Utf8Test, DecodesValidAndReplacesInvalidSequences) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    std::u32string expected;
-  };
-  const Case cases[] = {
-      {"ascii", "Hi!", U"Hi!"},
-      {"two bytes", "\xC3\xA9", U"\u00E9"},
-      {"three bytes", "\xE2\x82\xAC", U"\u20AC"},
-      {"four bytes", "\xF0\x9F\x90\xA7", U"\U0001F427"},
-      {"stray continuation", "a\x80z", U"a\uFFFDz"},
-      {"overlong slash", "\xC0\xAF", U"\uFFFD\uFFFD"},
-      {"surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
-      {"truncated at the end", "\xE2\x82", U"\uFFFD\uFFFD"},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.bytes), c.expected) << c.name;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u32string expected;
+    };
+    const Case cases[] = {
+        {"ascii", "Hi!", U"Hi!"},
+        {"two bytes", "\xC3\xA9", U"\u00E9"},
+        {"three bytes", "\xE2\x82\xAC", U"\u20AC"},
+        {"four bytes", "\xF0\x9F\x90\xA7", U"\U0001F427"},
+        {"stray continuation", "a\x80z", U"a\uFFFDz"},
+        {"overlong slash", "\xC0\xAF", U"\uFFFD\uFFFD"},
+        {"surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+        {"truncated at the end", "\xE2\x82", U"\uFFFD\uFFFD"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.bytes), c.expected) << c.name;
 }
 
 TEST(FontErrorTest, BadFontDataGivesOneLineNamingTheFile) {
-  std::string error;
-  EXPECT_FALSE(LoadFontAtlas("/nonexistent/fonts/Missing.ttf", 32.0f, &error));
-  EXPECT_NE(error.find("/nonexistent/fonts/Missing.ttf"), std::string::npos) << error;
-  EXPECT_EQ(error.find('\n'), std::string::npos);
+    std::string error;
+    EXPECT_FALSE(LoadFontAtlas("/nonexistent/fonts/Missing.ttf", 32.0f, &error));
+    EXPECT_NE(error.find("/nonexistent/fonts/Missing.ttf"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
 
-  const std::vector<uint8_t> garbage(4096, 0xAB);
-  EXPECT_FALSE(BakeFontAtlas(garbage, 32.0f, &error));
-  EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(BakeFontAtlas({}, 32.0f, &error));
+    const std::vector<uint8_t> garbage(4096, 0xAB);
+    EXPECT_FALSE(BakeFontAtlas(garbage, 32.0f, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(BakeFontAtlas({}, 32.0f, &error));
 }
 
 }  // namespace

@@ -14,34 +14,34 @@
 #include "engine/settings/settings.hpp"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s PATH each-write|each-flush COUNT\n", argv[0]);
-    return 2;
-  }
-  const std::string mode = argv[2];
-  if (mode != "each-write" && mode != "each-flush") {
-    std::fprintf(stderr, "unknown mode %s\n", argv[2]);
-    return 2;
-  }
-  const int count = std::atoi(argv[3]);
-  const bool batched = mode == "each-flush";
-  floe::SqliteSettingsStore store(argv[1], {},
-                                  {batched ? floe::SettingsCommit::EachFlush : floe::SettingsCommit::EachWrite});
-  for (int i = 0; i < count; ++i) {
-    const std::string n = std::to_string(i);
-    store.SetInt("int/" + n, 3 * i - 7);
-    store.SetFloat("float/" + n, static_cast<float>(i) / 8.0f);
-    store.SetText("text/" + n, "it's " + n);
-  }
-  if (batched) store.Flush();
-  std::printf("saved\n");
-  std::fflush(stdout);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s PATH each-write|each-flush COUNT\n", argv[0]);
+        return 2;
+    }
+    const std::string mode = argv[2];
+    if (mode != "each-write" && mode != "each-flush") {
+        std::fprintf(stderr, "unknown mode %s\n", argv[2]);
+        return 2;
+    }
+    const int count = std::atoi(argv[3]);
+    const bool batched = mode == "each-flush";
+    floe::SqliteSettingsStore store(
+        argv[1], {}, {batched ? floe::SettingsCommit::EachFlush : floe::SettingsCommit::EachWrite});
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        store.SetInt("int/" + n, 3 * i - 7);
+        store.SetFloat("float/" + n, static_cast<float>(i) / 8.0f);
+        store.SetText("text/" + n, "it's " + n);
+    }
+    if (batched) store.Flush();
+    std::printf("saved\n");
+    std::fflush(stdout);
 
-  // Bounded, so a test that forgets to kill the probe never leaves it running.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  for (int j = 0; std::chrono::steady_clock::now() < deadline; ++j) {
-    store.SetInt("after/" + std::to_string(j), j);
-    if (batched && j % 10 == 9) store.Flush();
-  }
-  return 1;
+    // Bounded, so a test that forgets to kill the probe never leaves it running.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int j = 0; std::chrono::steady_clock::now() < deadline; ++j) {
+        store.SetInt("after/" + std::to_string(j), j);
+        if (batched && j % 10 == 9) store.Flush();
+    }
+    return 1;
 }

@@ -1,11 +1,11 @@
+#include "engine/tween/tween.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include "engine/tween/tween.hpp"
 
 using namespace floe;
 
@@ -22,14 +22,14 @@ void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
 
 // Stand-in for the UI image: a colour and a fill amount.
 class Swatch : public Component {
-public:
+  public:
     FLOE_COMPONENT(Swatch)
     Color color{1, 0, 0, 1};
     float fillAmount = 0;
 };
 
 class TweenTest : public ::testing::Test {
-protected:
+  protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world.Frame(kDt);
     }
@@ -42,9 +42,9 @@ protected:
 };
 
 TEST(TweenCurves, EveryEaseStartsAtZeroAndEndsAtOne) {
-    const Ease all[] = {Ease::Linear,     Ease::InQuad,  Ease::OutQuad, Ease::InOutQuad,
-                        Ease::InCubic,    Ease::OutCubic, Ease::InOutCubic, Ease::InSine,
-                        Ease::OutSine,    Ease::InOutSine, Ease::OutBack};
+    const Ease all[] = {Ease::Linear,  Ease::InQuad,    Ease::OutQuad,    Ease::InOutQuad,
+                        Ease::InCubic, Ease::OutCubic,  Ease::InOutCubic, Ease::InSine,
+                        Ease::OutSine, Ease::InOutSine, Ease::OutBack};
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (Ease e : all) {
         SCOPED_TRACE(static_cast<int>(e));
@@ -73,9 +73,10 @@ TEST(TweenCurves, JumpHopsPeakMidwayAndLandOnSchedule) {
         float t;
         int hops;
         float height;
-    } cases[] = {{0.5f, 1, 1},   {0.25f, 1, 0.75f}, {1.f / 6, 3, 1}, {1.f / 3, 3, 0},
-                 {0.5f, 3, 1},   {0.999999f, 2, 0}, {0.5f, 0, 0},    {0.5f, -2, 0}};
-    for (const Case& c : cases) EXPECT_NEAR(JumpHeight(c.t, c.hops), c.height, 1e-4f) << c.t << " " << c.hops;
+    } cases[] = {{0.5f, 1, 1}, {0.25f, 1, 0.75f}, {1.f / 6, 3, 1}, {1.f / 3, 3, 0},
+                 {0.5f, 3, 1}, {0.999999f, 2, 0}, {0.5f, 0, 0},    {0.5f, -2, 0}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(JumpHeight(c.t, c.hops), c.height, 1e-4f) << c.t << " " << c.hops;
 }
 
 TEST(TweenCurves, PunchDecaysToZeroAndElasticityLimitsTheBackSwing) {
@@ -97,9 +98,10 @@ TEST(TweenCurves, PunchDecaysToZeroAndElasticityLimitsTheBackSwing) {
 TEST_F(TweenTest, MoveReadsItsStartAfterTheDelayAndEndsExactlyOnTime) {
     Transform& t = Make("Box");
     int completed = 0;
-    Tween::Move(t, {10.3f, -2.7f, 4.1f}, 0.5f).SetDelay(0.25f).SetEase(Ease::Linear).OnComplete([&] {
-        ++completed;
-    });
+    Tween::Move(t, {10.3f, -2.7f, 4.1f}, 0.5f)
+        .SetDelay(0.25f)
+        .SetEase(Ease::Linear)
+        .OnComplete([&] { ++completed; });
     EXPECT_TRUE(Tween::IsTweening(t));
     EXPECT_EQ(Tween::RunningCount(), 1u);
     Frames(2);  // still inside the delay: game code may move it, and the tween starts from there
@@ -121,7 +123,7 @@ TEST_F(TweenTest, MoveReadsItsStartAfterTheDelayAndEndsExactlyOnTime) {
 
 // Game code that tweens from its frame step: once, or re-aimed every frame.
 class Mover : public Component {
-public:
+  public:
     FLOE_COMPONENT(Mover)
     bool everyFrame = false;
     int made = 0;
@@ -261,10 +263,18 @@ TEST_F(TweenTest, TweenOnADestroyedTargetEndsSilently) {
         Tween::Fill(*swatch, 1, 0.5f).OnComplete([&] { ++callbacks; });
         Frames(2);
         switch (how) {
-            case How::Immediate: world.DestroyImmediate(go); break;
-            case How::EndOfFrame: world.Destroy(go); break;
-            case How::Delayed: world.Destroy(go, 0.2f); break;
-            case How::ComponentOnly: world.Destroy(swatch); break;
+            case How::Immediate:
+                world.DestroyImmediate(go);
+                break;
+            case How::EndOfFrame:
+                world.Destroy(go);
+                break;
+            case How::Delayed:
+                world.Destroy(go, 0.2f);
+                break;
+            case How::ComponentOnly:
+                world.Destroy(swatch);
+                break;
         }
         Frames(16);
         EXPECT_EQ(callbacks, how == How::ComponentOnly ? 1 : 0);
@@ -281,8 +291,9 @@ TEST_F(TweenTest, ATweenOfADeadObjectLeavesObjectsMadeAfterItAlone) {
     for (int i = 0; i < 4; ++i) {
         Transform& t = Make("Coin");
         movers.push_back(&t);
-        (i % 2 ? Tween::MoveLocal(t, {0, 0, 5}, 1) : Tween::Move(t, {0, 0, 5}, 1))
-            .OnComplete([&] { ++callbacks; });
+        (i % 2 ? Tween::MoveLocal(t, {0, 0, 5}, 1) : Tween::Move(t, {0, 0, 5}, 1)).OnComplete([&] {
+            ++callbacks;
+        });
     }
     Frames(2);
     for (Transform* t : movers) world.Destroy(&t->gameObject());
@@ -330,7 +341,9 @@ TEST_F(TweenTest, CallbacksMayStartAndKillTweensOnTheirOwnTarget) {
             log.push_back("grow done");
             Tween::MoveLocal(t, {9, 9, 9}, 1);
             EXPECT_EQ(Tween::Kill(t), 1);
-            Tween::PunchScale(t, {0.5f, 0.5f, 0.5f}, 0.25f).OnComplete([&] { log.push_back("punch done"); });
+            Tween::PunchScale(t, {0.5f, 0.5f, 0.5f}, 0.25f).OnComplete([&] {
+                log.push_back("punch done");
+            });
         });
         EXPECT_TRUE(Tween::IsTweening(t));
     });
@@ -411,7 +424,8 @@ TEST_F(TweenTest, FloatTweenThroughAccessorsSurvivesReentrantSetters) {
 
     // A setter that kills its own target's tweens stops them without a callback.
     bool called = false;
-    Tween::Float(volume, [] { return 0.f; }, [&](float) { Tween::Kill(volume); }, 1, 0.5f)
+    Tween::Float(
+        volume, [] { return 0.f; }, [&](float) { Tween::Kill(volume); }, 1, 0.5f)
         .OnComplete([&] { called = true; });
     Frames(10);
     EXPECT_FALSE(called);

@@ -1,4 +1,5 @@
 #include "engine/data/data.hpp"
+
 #include "tests/ui/ui_fixture.hpp"
 
 using namespace floe;
@@ -6,7 +7,7 @@ using namespace floe;
 namespace {
 
 class UiDataTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterUiComponents(TypeRegistry::Global());
         SetAssetRoot(std::string(FLOE_SOURCE_DIR) + "/tests/ui/fixtures");

@@ -51,7 +51,8 @@ TEST(ImageFill, RadialHalfCoversHalfTheCircleClockwiseFromItsOrigin) {
         EXPECT_TRUE(cov.allInHalf) << c.half;
     }
     // A quarter from the top is the top-right quadrant.
-    Coverage quarter = CircleCoverage(Origin::Top, 0.25f, [](Vec2 p) { return p.x >= 0.5f && p.y >= 0.5f; });
+    Coverage quarter =
+        CircleCoverage(Origin::Top, 0.25f, [](Vec2 p) { return p.x >= 0.5f && p.y >= 0.5f; });
     EXPECT_NEAR(quarter.share, 0.25f, 0.01f);
     EXPECT_TRUE(quarter.allInHalf);
 }
@@ -77,10 +78,10 @@ TEST(ImageFill, LinearFillsAndLimits) {
         {Fill::None, Origin::Left, 0.1f, {0.9f, 0.9f}, true},  // no fill method: all of it
         {Fill::Radial360, Origin::Top, 0.0f, {0.6f, 0.9f}, false},
         {Fill::Radial360, Origin::Top, 1.0f, {0.4f, 0.9f}, true},
-        {Fill::Radial360, Origin::Top, 1.5f, {0.4f, 0.9f}, true},    // clamped
+        {Fill::Radial360, Origin::Top, 1.5f, {0.4f, 0.9f}, true},  // clamped
         {Fill::Horizontal, Origin::Left, -1.0f, {0.0f, 0.0f}, false},
         {Fill::Horizontal, Origin::Left, nan, {0.5f, 0.5f}, false},
-        {Fill::None, Origin::Left, 1.0f, {1.2f, 0.5f}, false},        // outside the rect
+        {Fill::None, Origin::Left, 1.0f, {1.2f, 0.5f}, false},  // outside the rect
     };
     for (const Case& c : cases)
         EXPECT_EQ(UIImage::FillCovers(c.method, c.origin, c.amount, c.uv), c.covered)
@@ -96,11 +97,11 @@ TEST_F(ImageOnScreen, ScreenPointsMapToTheFillWithYUp) {
     UIImage* img = r->gameObject().AddComponent<UIImage>();
     img->fillMethod = Fill::Radial360;
     img->fillOrigin = Origin::Top;
-    img->fillAmount = 0.25f;                          // the top-right quarter
-    EXPECT_TRUE(img->CoversScreenPoint({590, 910}));   // right of and above the centre
-    EXPECT_FALSE(img->CoversScreenPoint({590, 1010})); // right and below
-    EXPECT_FALSE(img->CoversScreenPoint({490, 910}));  // left and above
-    EXPECT_FALSE(img->CoversScreenPoint({700, 910}));  // off the rectangle
+    img->fillAmount = 0.25f;                            // the top-right quarter
+    EXPECT_TRUE(img->CoversScreenPoint({590, 910}));    // right of and above the centre
+    EXPECT_FALSE(img->CoversScreenPoint({590, 1010}));  // right and below
+    EXPECT_FALSE(img->CoversScreenPoint({490, 910}));   // left and above
+    EXPECT_FALSE(img->CoversScreenPoint({700, 910}));   // off the rectangle
 }
 
 }  // namespace

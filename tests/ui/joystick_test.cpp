@@ -35,7 +35,8 @@ TEST(MapJoystick, DragsDeadZoneAndSnapping) {
         {"snapping inside the dead zone", at(45, 10), 0.2f, true, true, 0, 0},
     };
     for (const Case& c : cases) {
-        JoystickAxes a = MapJoystick({500, 500}, Vec2{500, 500} + c.drag, r, c.deadZone, c.snapX, c.snapY);
+        JoystickAxes a =
+            MapJoystick({500, 500}, Vec2{500, 500} + c.drag, r, c.deadZone, c.snapX, c.snapY);
         EXPECT_NEAR(a.horizontal, c.h, 1e-4f) << c.what;
         EXPECT_NEAR(a.vertical, c.v, 1e-4f) << c.what;
     }
@@ -52,7 +53,7 @@ TEST(MapJoystick, DragsDeadZoneAndSnapping) {
 
 // The HUD's stick: zone on the lower half, a 300 px background holding a 120 px handle.
 class JoystickTest : public floe::testing::UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         zone = Element("Joystick", {0, 0}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0});

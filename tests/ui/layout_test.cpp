@@ -17,10 +17,10 @@ TEST(CanvasScale, MatchesWidthHeightOrBetween) {
         float match;
         float scale;
     } cases[] = {
-        {{1080, 1920}, 0.0f, 1.0f},   {{540, 960}, 1.0f, 0.5f},  {{1080, 1080}, 0.0f, 1.0f},
+        {{1080, 1920}, 0.0f, 1.0f},    {{540, 960}, 1.0f, 0.5f},    {{1080, 1080}, 0.0f, 1.0f},
         {{1080, 1080}, 1.0f, 0.5625f}, {{1080, 1080}, 0.5f, 0.75f},  // geometric mean
         {{1080, 1080}, 7.0f, 0.5625f},                               // match clamped
-        {{0, 1920}, 0.5f, 1.0f},      {{nan, 1920}, 0.5f, 1.0f},
+        {{0, 1920}, 0.5f, 1.0f},       {{nan, 1920}, 0.5f, 1.0f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(CanvasScaleFactor(c.screen, {1080, 1920}, c.match), c.scale, 1e-5f)
@@ -45,17 +45,18 @@ TEST_F(LayoutTest, AnchorsAndPivotsAtTwoScreenSizes) {
     canvas->matchWidthOrHeight = 0;  // scale by width
     UIRect* corner = Element("Corner", {0, 1}, {0, 1}, {0, 1}, {20, -30}, {200, 100});
     UIRect* bar = Element("Bar", {0, 0}, {1, 0}, {0.5f, 0}, {0, 50}, {-100, 80});
-    UIRect* knob = Element("Knob", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-10, 0}, {60, 40},
-                           &bar->gameObject());
+    UIRect* knob =
+        Element("Knob", {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-10, 0}, {60, 40}, &bar->gameObject());
     struct Case {
         Vec2 screen;
         ScreenRect corner, bar, knob;
     } cases[] = {
-        {{1080, 1920}, {{20, 30}, {220, 130}}, {{50, 1790}, {1030, 1870}},
+        {{1080, 1920},
+         {{20, 30}, {220, 130}},
+         {{50, 1790}, {1030, 1870}},
          {{960, 1810}, {1020, 1850}}},
         // Half the width and a taller shape: everything halves, bottom stays at the bottom.
-        {{540, 1200}, {{10, 15}, {110, 65}}, {{25, 1135}, {515, 1175}},
-         {{480, 1145}, {510, 1165}}},
+        {{540, 1200}, {{10, 15}, {110, 65}}, {{25, 1135}, {515, 1175}}, {{480, 1145}, {510, 1165}}},
     };
     for (const Case& c : cases) {
         Input::SetScreenSize(c.screen);
@@ -80,7 +81,8 @@ TEST_F(LayoutTest, SafeAreaShiftsChildrenUnlessTheyIgnoreIt) {
 // A progress filler scaled on x about its left pivot, and a punch that scales a label's parent.
 TEST_F(LayoutTest, TransformScaleWorksAboutThePivotOnTheWholeSubtree) {
     UIRect* bar = Element("Bar", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 40});
-    UIRect* filler = Element("Filler", {0, 0}, {1, 1}, {0, 0.5f}, {0, 0}, {0, 0}, &bar->gameObject());
+    UIRect* filler =
+        Element("Filler", {0, 0}, {1, 1}, {0, 0.5f}, {0, 0}, {0, 0}, &bar->gameObject());
     filler->transform().SetLocalScale({0.25f, 1, 1});
     ExpectRectNear(filler->screenRect(), {{340, 940}, {440, 980}});
 

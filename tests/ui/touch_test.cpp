@@ -6,14 +6,16 @@ namespace {
 
 // Counts the button events it is wired to.
 class ButtonProbe : public Component {
-public:
+  public:
     FLOE_COMPONENT(ButtonProbe)
     int downs = 0, ups = 0, clicks = 0;
     void Down() { ++downs; }
     void Up() { ++ups; }
     void Click() { ++clicks; }
     static void Describe(TypeBuilder<ButtonProbe>& t) {
-        t.Method("Down", &ButtonProbe::Down).Method("Up", &ButtonProbe::Up).Method("Click", &ButtonProbe::Click);
+        t.Method("Down", &ButtonProbe::Down)
+            .Method("Up", &ButtonProbe::Up)
+            .Method("Click", &ButtonProbe::Click);
     }
 };
 
@@ -25,7 +27,7 @@ EventHook Hook(GameObject* target, const char* method) {
 
 // A 200 x 100 button in the middle of the screen: x 440..640, y 910..1010.
 class TouchTest : public floe::testing::UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         TypeRegistry::Global().Add<ButtonProbe>();
@@ -97,7 +99,8 @@ TEST_F(TouchTest, QuickTapClicksOnce) {
 TEST_F(TouchTest, ImagesAboveDecideWhetherTheButtonIsReached) {
     UIRect* cover = Element("Fade", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});  // drawn on top
     UIImage* fade = cover->gameObject().AddComponent<UIImage>();
-    UIRect* label = Element("Icon", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, &rect->gameObject());
+    UIRect* label =
+        Element("Icon", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, &rect->gameObject());
     label->gameObject().AddComponent<UIImage>();  // the button's own icon is part of it
     struct Case {
         const char* what;

@@ -7,7 +7,7 @@
 namespace floe::testing {
 
 class UiTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterUiComponents(TypeRegistry::Global());
         Input::Reset();
@@ -19,7 +19,8 @@ protected:
     // An element under `parent` (the canvas by default) with a UIRect.
     UIRect* Element(const char* name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position,
                     Vec2 size, GameObject* parent = nullptr) {
-        GameObject* go = world.CreateGameObject(name, &(parent ? parent : canvasObject)->transform());
+        GameObject* go =
+            world.CreateGameObject(name, &(parent ? parent : canvasObject)->transform());
         UIRect* r = go->AddComponent<UIRect>();
         r->anchorMin = anchorMin;
         r->anchorMax = anchorMax;
