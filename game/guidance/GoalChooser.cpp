@@ -34,13 +34,13 @@ std::optional<Vec3> Applies(GoalKind kind, const GoalSituation& s) {
         case GoalKind::Upgrade:
             return s.upgradeAffordable ? s.upgrades : std::nullopt;
         case GoalKind::BasePort:
-            return s.port;
+            return s.inLevel ? std::nullopt : s.port;
         case GoalKind::Island:
             return Nearest(s.islandSnow, s.player);
         case GoalKind::Crates:
             return s.cargoHasRoom ? Nearest(s.crates, s.player) : std::nullopt;
         case GoalKind::LevelPort:
-            return s.levelComplete ? s.port : std::nullopt;
+            return s.inLevel && s.levelComplete ? s.port : std::nullopt;
     }
     return std::nullopt;
 }

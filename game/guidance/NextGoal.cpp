@@ -130,6 +130,7 @@ GoalSituation NextGoal::Gather() const {
     std::vector<LevelController*> levels = w.FindObjectsOfType<LevelController>();
     if (!levels.empty()) {
         LevelController& level = *levels.front();
+        s.inLevel = true;
         s.levelComplete = level.levelCompleted;
         if (PortOpen(level.port.Get())) s.port = level.port->transform().position();
         for (SnowLand* island : w.FindObjectsOfType<SnowLand>()) {
@@ -210,10 +211,8 @@ void NextGoal::Update() {
     currentPosition = goal_->position;
     Vec3 me = player->transform().position();
     float hide = goal_->kind == GoalKind::Island ? islandDistanceToHide : distanceToHide;
-    if (glm::length(Vec2(me.x - currentPosition.x, me.z - currentPosition.z)) <= hide) {
-        Show(false, false, false);
-        return;
-    }
+    // Near the goal the arrows go; the marker stays on the spot, like the tutorial's point.
+    bool near = glm::length(Vec2(me.x - currentPosition.x, me.z - currentPosition.z)) <= hide;
     const std::string& label = LabelOf(goal_->kind);
     if (goalMarker) goalMarker->SetPosition(currentPosition);
     if (goalMarkerLabel) goalMarkerLabel->text = label;
@@ -256,7 +255,7 @@ void NextGoal::Update() {
                 r->SetScreenPosition(edge.position + inward * edgeMarginPixels * 0.9f);
         }
     }
-    Show(true, inView, !inView);
+    Show(!near, inView, !inView && !near);
 }
 
 }  // namespace floe

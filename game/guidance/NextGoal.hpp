@@ -1,7 +1,8 @@
 #pragma once
 // The next-goal hint: whenever the tutorial shows no point in this scene, an arrow on the player
 // and a marker at the goal (or an arrow at the screen edge while the goal is out of view) lead
-// to the next useful thing to do, with a short label. The order of the goals is scene data.
+// to the next useful thing to do, with a short label. Near the goal only the marker stays. The
+// order of the goals is scene data.
 #include <string>
 #include <vector>
 
@@ -28,8 +29,9 @@ class NextGoal : public Component {
     std::string islandLabel;
     std::string cratesLabel;
     std::string levelPortLabel;
-    // Horizontal distance (scene units) at or below which the hint hides; islands use their own,
-    // smaller one, since the goal is the nearest snow and moves as it is carved.
+    // Horizontal distance (scene units) at or below which the arrows hide (the marker on the goal
+    // stays); islands use their own, smaller one, since the goal is the nearest snow and moves
+    // as it is carved.
     float distanceToHide = 4;
     float islandDistanceToHide = 2.5f;
     // Seconds between two choices of the goal (the scene is searched each time).
