@@ -219,11 +219,12 @@ class GuidedBot {
     double lastCarveAt_ = -1e9;
     bool seenGreen_ = false;
     // Blocked: while pushing, the world on screen (the labels' spots) stops moving.
-    std::vector<Vec2> lastSpots_;
+    std::vector<std::pair<std::string, Vec2>> lastSpots_;
+    bool evidence_ = false;
     float movedPx_ = 0;
     double pushingSince_ = -1;
     double sidestepUntil_ = -1;
-    float sidestepSign_ = 1;
+    int sidestepTry_ = 0;
     void WatchMotion(const ScreenView& view);
     std::string doing_;
 };
@@ -408,8 +409,10 @@ void GuidedBot::Think() {
     if (now < sidestepUntil_) {
         // Something stands in the way: go round it, a little back and to one side.
         doing_ = "going round";
-        Vec2 side(-lastDirection_.y * sidestepSign_, lastDirection_.x * sidestepSign_);
-        Steer(side - lastDirection_ * 0.3f, 1);
+        // Left, right, then straight back the way we came.
+        float sign = sidestepTry_ == 1 ? 1.0f : -1.0f;
+        Vec2 side(-lastDirection_.y * sign, lastDirection_.x * sign);
+        Steer(sidestepTry_ == 0 ? -lastDirection_ : side - lastDirection_ * 0.3f, 1);
         return;
     }
     if (arrow) {
@@ -418,9 +421,9 @@ void GuidedBot::Think() {
         standingSince_ = -1;
         if (now - lastCarveAt_ > 8) spiralStart_ = -1;
         char info[96];
-        std::snprintf(info, sizeof info, "following the arrow (%.2f, %.2f) of %zu, stick %.2f %.2f",
-                      arrow->direction.x, arrow->direction.y, view.worldArrows.size(), stick_.x,
-                      stick_.y);
+        std::snprintf(info, sizeof info, "following the arrow (%.2f, %.2f), moved %.0f px %d %zu held %d since %.1f",
+                      arrow->direction.x, arrow->direction.y, movedPx_, evidence_ ? 1 : 0,
+                      lastSpots_.size(), stickHeld_ ? 1 : 0, pushingSince_);
         doing_ = info;
         if (const ScreenLabel* m = MarkerAhead(view)) followedText_ = m->text;
         Steer(arrow->direction, 1);
@@ -471,15 +474,19 @@ void GuidedBot::Think() {
 }
 
 void GuidedBot::WatchMotion(const ScreenView& view) {
-    // How far the world slid on screen since the last look: the median of the spots that can
-    // be matched (labels keep their order from one look to the next).
-    std::vector<Vec2> spots;
+    // How far the world slid on screen since the last look: the median over the signs seen both
+    // times (matched by their text).
+    std::vector<std::pair<std::string, Vec2>> spots;
     for (const ScreenLabel& l : view.labels)
-        if (l.inWorld) spots.push_back(l.groundPixels);
+        if (l.inWorld) spots.emplace_back(l.text, l.groundPixels);
     std::vector<float> moves;
-    if (spots.size() == lastSpots_.size())
-        for (size_t i = 0; i < spots.size(); ++i) moves.push_back(glm::length(spots[i] - lastSpots_[i]));
-    lastSpots_ = spots;
+    for (const auto& [text, at] : spots)
+        for (const auto& [lastText, lastAt] : lastSpots_)
+            if (text == lastText) {
+                moves.push_back(glm::length(at - lastAt));
+                break;
+            }
+    lastSpots_ = std::move(spots);
     double now = world_.time();
     if (!stickHeld_ || glm::length(stick_) < 0.5f) {
         pushingSince_ = -1;
@@ -488,20 +495,24 @@ void GuidedBot::WatchMotion(const ScreenView& view) {
     if (pushingSince_ < 0) {
         pushingSince_ = now;
         movedPx_ = 0;
+        evidence_ = false;
     }
     if (!moves.empty()) {
         std::nth_element(moves.begin(), moves.begin() + moves.size() / 2, moves.end());
         movedPx_ += moves[moves.size() / 2];
-    } else {
-        movedPx_ += pxPerMeter_;  // nothing to judge by: assume it moves
+        evidence_ = true;
     }
-    if (now - pushingSince_ > 1.5) {
+    // With signs to judge by, 1.5 s; with none, pushing for 4 s the same way is worth a try
+    // round whatever may be in the way.
+    double window = evidence_ ? 1.5 : 4.0;
+    if (now - pushingSince_ > window) {
         if (movedPx_ < pxPerMeter_ * 0.8f) {
             sidestepUntil_ = now + 1.2;
-            sidestepSign_ = -sidestepSign_;
+            sidestepTry_ = (sidestepTry_ + 1) % 3;
         }
         pushingSince_ = now;
         movedPx_ = 0;
+        evidence_ = false;
     }
 }
 
