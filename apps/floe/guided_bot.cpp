@@ -312,13 +312,19 @@ bool GuidedBot::BuyUpgrades(const ScreenView& view) {
             name.text.rfind("Grinder", 0) != 0)
             continue;
         panel = true;
+        // The card's own price: the number most nearly under its name.
+        const ScreenLabel* own = nullptr;
+        float ownScore = 0;
         for (const ScreenLabel& price : view.labels) {
-            std::optional<int> n = Number(price.text);
-            if (price.inWorld || !n) continue;
+            if (price.inWorld || !Number(price.text)) continue;
             Vec2 d = price.rect.center() - name.rect.center();
-            if (std::abs(d.y) > 160 || std::abs(d.x) > view.size.x * 0.6f) continue;
-            if (*n <= *wallet && (!best || *n < bestPrice)) best = &name, bestPrice = *n;
+            if (d.y < 0 || d.y > view.size.y * 0.2f) continue;
+            float score = std::abs(d.x) + d.y * 0.2f;
+            if (!own || score < ownScore) own = &price, ownScore = score;
         }
+        if (!own) continue;
+        int n = *Number(own->text);
+        if (n <= *wallet && (!best || n < bestPrice)) best = &name, bestPrice = n;
     }
     if (!panel) return false;
     if (best) {

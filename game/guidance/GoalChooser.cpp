@@ -19,6 +19,9 @@ std::optional<Vec3> Nearest(const std::vector<Vec3>& points, Vec3 from) {
 }
 
 std::optional<Vec3> Applies(GoalKind kind, const GoalSituation& s) {
+    bool base = kind == GoalKind::Site || kind == GoalKind::Exchange ||
+                kind == GoalKind::Upgrade || kind == GoalKind::BasePort;
+    if (base == s.inLevel) return std::nullopt;
     switch (kind) {
         case GoalKind::Site: {
             const GoalSituation::Site* cheapest = nullptr;
@@ -34,13 +37,13 @@ std::optional<Vec3> Applies(GoalKind kind, const GoalSituation& s) {
         case GoalKind::Upgrade:
             return s.upgradeAffordable ? s.upgrades : std::nullopt;
         case GoalKind::BasePort:
-            return s.inLevel ? std::nullopt : s.port;
+            return s.port;
         case GoalKind::Island:
             return Nearest(s.islandSnow, s.player);
         case GoalKind::Crates:
             return s.cargoHasRoom ? Nearest(s.crates, s.player) : std::nullopt;
         case GoalKind::LevelPort:
-            return s.inLevel && s.levelComplete ? s.port : std::nullopt;
+            return s.levelComplete ? s.port : std::nullopt;
     }
     return std::nullopt;
 }
