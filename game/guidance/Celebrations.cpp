@@ -214,11 +214,18 @@ void Celebrations::Update() {
         }
         lastTutorialStep_ = tc->activeTutorialIndex;
     }
+    // A banner raised while the ship brings the player in waits for the shore before it counts
+    // down; boarding the ship takes it away.
     PlayerController* player = PlayerController::instance.Get();
-    bool leaving = player && player->onShip;
-    if (banner && banner->activeSelf() && (Time::time() >= bannerUntil_ || leaving)) {
-        banner->SetActive(false);
-        bannerShowing.clear();
+    bool onShip = player && player->onShip;
+    bool boarded = onShip && !wasOnShip_;
+    wasOnShip_ = onShip;
+    if (banner && banner->activeSelf()) {
+        if (onShip && !boarded) bannerUntil_ = std::max(bannerUntil_, Time::time() + bannerSeconds);
+        if (Time::time() >= bannerUntil_ || boarded) {
+            banner->SetActive(false);
+            bannerShowing.clear();
+        }
     }
 }
 

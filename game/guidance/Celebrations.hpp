@@ -70,6 +70,7 @@ class Celebrations : public Component {
     bool levelWasComplete_ = false;
     int lastTutorialStep_ = -1;
     double bannerUntil_ = -1;
+    bool wasOnShip_ = false;
     std::vector<Ref<LevelBuilding>> announced_;
     Ref<LevelBuilding> edgeBuilding_;
     double edgeUntil_ = -1;
