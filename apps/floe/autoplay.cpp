@@ -622,14 +622,19 @@ int RunTour(const AppOptions& o) {
     b.onFrame = [&]() {
         Celebrations* party = Celebrations::instance.Get();
         std::string banner = party ? party->bannerShowing : std::string();
-        if (banner.empty()) bannerSince = -1;
-        else if (bannerSince < 0) bannerSince = world.time();
+        if (banner.empty())
+            bannerSince = -1;
+        else if (bannerSince < 0)
+            bannerSince = world.time();
         if (!banner.empty() && world.time() - bannerSince > 0.7)
             once(banner == "level" ? "level-complete" : "tutorial-complete");
-        bool hint = NextGoal::instance && NextGoal::instance->showing && TutorialController::instance &&
+        bool hint = NextGoal::instance && NextGoal::instance->showing &&
+                    TutorialController::instance &&
                     TutorialController::instance->activeTutorialIndex >= 8 && banner.empty();
-        if (!hint) hintSince = -1;
-        else if (hintSince < 0) hintSince = world.time();
+        if (!hint)
+            hintSince = -1;
+        else if (hintSince < 0)
+            hintSince = world.time();
         if (hint && world.time() - hintSince > 1.0) once("next-goal-hint");
         // The panel shot only counts while the panel is still open (the bot may just pass by).
         if (pending == "upgrade-panel" && !panelOpen()) pending.clear();

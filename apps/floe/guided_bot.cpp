@@ -96,8 +96,8 @@ std::vector<std::string> MilestoneRecorder::Poll() {
     std::vector<std::string> out;
     std::string scene = world_.activeScene().name();
     GameController* gc = GameController::instance.Get();
-    bool inLevel = gc && !gc->levelSceneNamePrefix.empty() &&
-                   scene.rfind(gc->levelSceneNamePrefix, 0) == 0;
+    bool inLevel =
+        gc && !gc->levelSceneNamePrefix.empty() && scene.rfind(gc->levelSceneNamePrefix, 0) == 0;
     if (scene != scene_) {
         scene_ = scene;
         sceneAt_ = world_.time();
@@ -159,7 +159,8 @@ bool HasLetters(const std::string& s) {
 }
 
 std::optional<int> Number(const std::string& s) {
-    if (s.empty() || !std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); }))
+    if (s.empty() ||
+        !std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); }))
         return std::nullopt;
     return std::atoi(s.c_str());
 }
@@ -364,8 +365,8 @@ void GuidedBot::Carve(const ScreenView& view, const ScreenLabel* marker) {
     double now = world_.time();
     if (spiralStart_ < 0) spiralStart_ = now;
     double t = std::fmod(now - spiralStart_, 40.0);
-    float radiusM = t < 20 ? 4.2f - static_cast<float>(t) * 0.18f
-                           : 0.6f + static_cast<float>(t - 20) * 0.18f;
+    float radiusM =
+        t < 20 ? 4.2f - static_cast<float>(t) * 0.18f : 0.6f + static_cast<float>(t - 20) * 0.18f;
     Vec2 d = marker->groundPixels - *view.sled;
     float dist = glm::length(d) / pxPerMeter_;
     Vec2 radial = glm::length(d) > 1e-3f ? glm::normalize(d) : Vec2(1, 0);
@@ -426,11 +427,7 @@ void GuidedBot::Think() {
         lastPointerAt_ = now;
         standingSince_ = -1;
         if (now - lastCarveAt_ > 8) spiralStart_ = -1;
-        char info[96];
-        std::snprintf(info, sizeof info, "following the arrow (%.2f, %.2f), moved %.0f px %d %zu held %d since %.1f",
-                      arrow->direction.x, arrow->direction.y, movedPx_, evidence_ ? 1 : 0,
-                      lastSpots_.size(), stickHeld_ ? 1 : 0, pushingSince_);
-        doing_ = info;
+        doing_ = "following the arrow";
         if (const ScreenLabel* m = MarkerAhead(view)) followedText_ = m->text;
         Steer(arrow->direction, 1);
         return;

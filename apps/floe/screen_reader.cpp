@@ -73,8 +73,7 @@ ScreenView ScreenReader::Read(World& world) {
         Vec3 up = cam->transform().up() * (item.sizeWorld.y * 0.5f);
         std::optional<Vec2> top = project(item.positionWorld + up);
         std::optional<Vec2> bottom = project(item.positionWorld - up);
-        std::optional<Vec2> ground =
-            project(Vec3(item.positionWorld.x, 0, item.positionWorld.z));
+        std::optional<Vec2> ground = project(Vec3(item.positionWorld.x, 0, item.positionWorld.z));
         if (!top || !bottom || !ground) continue;
         float h = std::abs(bottom->y - top->y);
         float w = h * 0.55f * static_cast<float>(item.text->text.size());

@@ -14,10 +14,10 @@ namespace floe {
 
 struct ScreenLabel {
     std::string text;
-    ScreenRect rect;           // pixels, origin top-left
-    bool inWorld = false;      // floats in the world (else it is part of the overlay)
-    Vec2 groundPixels{0, 0};   // in the world: the spot on the ground under it (what its marker
-                               // stands on)
+    ScreenRect rect;          // pixels, origin top-left
+    bool inWorld = false;     // floats in the world (else it is part of the overlay)
+    Vec2 groundPixels{0, 0};  // in the world: the spot on the ground under it (what its marker
+                              // stands on)
 };
 
 struct ScreenImage {

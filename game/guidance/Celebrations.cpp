@@ -164,9 +164,9 @@ void Celebrations::PlaceBuildingEdge() {
         CameraView view{cam->transform().position(), cam->transform().rotation(), cam->fieldOfView,
                         cam->nearClip, cam->farClip};
         Vec2 size = Input::screenSize();
-        std::optional<Vec2> px =
-            WorldToScreenPixels(view, glm::ivec2(static_cast<int>(size.x), static_cast<int>(size.y)),
-                                b->transform().position());
+        std::optional<Vec2> px = WorldToScreenPixels(
+            view, glm::ivec2(static_cast<int>(size.x), static_cast<int>(size.y)),
+            b->transform().position());
         if (px) {
             edge = ScreenEdge::Place(*px, false, Input::safeAreaMin(), Input::safeAreaMax(),
                                      edgeMarginPixels);

@@ -51,7 +51,8 @@ class Celebrations : public Component {
     // "m:ss".
     static std::string FormatSeconds(float seconds);
     // `format` with every {key} replaced.
-    static std::string Fill(std::string format, const std::vector<std::pair<std::string, std::string>>& values);
+    static std::string Fill(std::string format,
+                            const std::vector<std::pair<std::string, std::string>>& values);
 
     void Awake() override;
     void OnDestroy() override;

@@ -19,8 +19,8 @@ std::optional<Vec3> Nearest(const std::vector<Vec3>& points, Vec3 from) {
 }
 
 std::optional<Vec3> Applies(GoalKind kind, const GoalSituation& s) {
-    bool base = kind == GoalKind::Site || kind == GoalKind::Exchange ||
-                kind == GoalKind::Upgrade || kind == GoalKind::BasePort;
+    bool base = kind == GoalKind::Site || kind == GoalKind::Exchange || kind == GoalKind::Upgrade ||
+                kind == GoalKind::BasePort;
     if (base == s.inLevel) return std::nullopt;
     switch (kind) {
         case GoalKind::Site: {

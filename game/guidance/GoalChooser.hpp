@@ -21,13 +21,13 @@ struct GoalSituation {
     Vec3 player{0, 0, 0};
     int wallet = 0;
     int wood = 0;
-    std::vector<Site> sites;               // open sites
-    std::optional<Vec3> exchange;          // where to stand to sell wood
-    std::optional<Vec3> upgrades;          // where to stand to open the upgrade panel
-    bool upgradeAffordable = false;        // some next level's price is in the wallet
-    std::optional<Vec3> port;              // the scene's port, while it is open
-    std::vector<Vec3> islandSnow;          // one point per island still standing: its nearest snow
-    std::vector<Vec3> crates;              // reward crates lying about
+    std::vector<Site> sites;         // open sites
+    std::optional<Vec3> exchange;    // where to stand to sell wood
+    std::optional<Vec3> upgrades;    // where to stand to open the upgrade panel
+    bool upgradeAffordable = false;  // some next level's price is in the wallet
+    std::optional<Vec3> port;        // the scene's port, while it is open
+    std::vector<Vec3> islandSnow;    // one point per island still standing: its nearest snow
+    std::vector<Vec3> crates;        // reward crates lying about
     bool cargoHasRoom = true;
     bool levelComplete = false;
 };

@@ -157,10 +157,10 @@ GoalSituation NextGoal::Gather() const {
             s.upgrades = t->transform().position();
     }
     if (GameManager* gm = GameManager::instance.Get())
-        s.upgradeAffordable = Affordable(s.wallet, gm->speedUpgradeIndex, gm->speedUpgradePrices) ||
-                              Affordable(s.wallet, gm->capacityUpgradeIndex,
-                                         gm->capacityUpgradePrices) ||
-                              Affordable(s.wallet, gm->grinderUpgradeIndex, gm->grinderUpgradePrices);
+        s.upgradeAffordable =
+            Affordable(s.wallet, gm->speedUpgradeIndex, gm->speedUpgradePrices) ||
+            Affordable(s.wallet, gm->capacityUpgradeIndex, gm->capacityUpgradePrices) ||
+            Affordable(s.wallet, gm->grinderUpgradeIndex, gm->grinderUpgradePrices);
     if (BaseController* base = BaseController::instance.Get(); base && PortOpen(base->port.Get()))
         s.port = base->port->transform().position();
     return s;
@@ -217,7 +217,9 @@ void NextGoal::Update() {
     if (goalMarker) goalMarker->SetPosition(currentPosition);
     if (goalMarkerLabel) goalMarkerLabel->text = label;
     if (edgeLabel) edgeLabel->text = label;
-    if (playerArrow) playerArrow->transform().LookAt(Vec3(currentPosition.x, playerArrow->transform().position().y, currentPosition.z), kUp);
+    if (playerArrow)
+        playerArrow->transform().LookAt(
+            Vec3(currentPosition.x, playerArrow->transform().position().y, currentPosition.z), kUp);
 
     // In view or not: the marker's foot on the screen, inside the safe area less the margin.
     bool inView = true;

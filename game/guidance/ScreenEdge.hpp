@@ -6,9 +6,9 @@
 namespace floe {
 
 struct EdgePlacement {
-    bool inView = false;      // the point lies inside the margin box
-    Vec2 position{0, 0};      // screen pixels (origin top-left, y down)
-    float angleDegrees = 0;   // towards the point, clockwise from screen up
+    bool inView = false;     // the point lies inside the margin box
+    Vec2 position{0, 0};     // screen pixels (origin top-left, y down)
+    float angleDegrees = 0;  // towards the point, clockwise from screen up
 };
 
 class ScreenEdge {

@@ -1,6 +1,6 @@
-#include "game/guidance/GoalChooser.hpp"
-
 #include <gtest/gtest.h>
+
+#include "game/guidance/GoalChooser.hpp"
 
 using namespace floe;
 

@@ -1,6 +1,6 @@
-#include "game/guidance/ScreenEdge.hpp"
-
 #include <gtest/gtest.h>
+
+#include "game/guidance/ScreenEdge.hpp"
 
 using namespace floe;
 
@@ -24,10 +24,10 @@ TEST(ScreenEdgeTest, OutOfViewMeetsTheNearestSideTurnedTowardsThePoint) {
         float angle;  // clockwise from screen up
     };
     const Case cases[] = {
-        {{3000, 1000}, {900, 1000}, 90},  // right
-        {{500, -5000}, {500, 100}, 0},    // up
-        {{500, 9000}, {500, 1900}, 180},  // down
-        {{-500, 1000}, {100, 1000}, -90}, // left
+        {{3000, 1000}, {900, 1000}, 90},    // right
+        {{500, -5000}, {500, 100}, 0},      // up
+        {{500, 9000}, {500, 1900}, 180},    // down
+        {{-500, 1000}, {100, 1000}, -90},   // left
         {{1300, 600}, {900, 800}, 63.43f},  // up and right: the side is met first
     };
     for (const Case& c : cases) {
