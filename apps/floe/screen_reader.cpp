@@ -5,33 +5,13 @@
 #include "engine/camera/camera.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/render.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/guidance/EdgeMarker.hpp"
 #include "game/player/PlayerController.hpp"
 
 namespace floe {
 
 namespace {
-
-struct Projector {
-    CameraView view;
-    glm::ivec2 viewport{0, 0};
-    bool ok = false;
-    std::optional<Vec2> operator()(Vec3 world) const {
-        if (!ok) return std::nullopt;
-        return WorldToScreenPixels(view, viewport, world);
-    }
-};
-
-Projector MakeProjector(World& world) {
-    Projector p;
-    Camera* cam = Camera::MainIn(world);
-    if (!cam) return p;
-    p.view = {cam->transform().position(), cam->transform().rotation(), cam->fieldOfView,
-              cam->nearClip, cam->farClip};
-    Vec2 size = Input::screenSize();
-    p.viewport = {static_cast<int>(size.x), static_cast<int>(size.y)};
-    p.ok = p.viewport.x > 0 && p.viewport.y > 0;
-    return p;
-}
 
 Vec2 Unit(Vec2 v) {
     float n = glm::length(v);
@@ -49,7 +29,7 @@ const ScreenLabel* ScreenView::FindLabel(const std::string& text) const {
 ScreenView ScreenReader::Read(World& world) {
     ScreenView out;
     out.size = Input::screenSize();
-    Projector project = MakeProjector(world);
+    auto project = [&world](Vec3 p) { return EdgeMarker::Project(world, p); };
 
     std::vector<UiDrawItem> overlay;
     CollectScreenUi(world, overlay);

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/camera/camera.hpp"
-#include "engine/input/input.hpp"
-#include "engine/render/render.hpp"
 #include "engine/tween/tween.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/economy/MaterialItem.hpp"
 #include "game/feel/Feedback.hpp"
-#include "game/guidance/ScreenEdge.hpp"
+#include "game/guidance/EdgeMarker.hpp"
 #include "game/islands/LevelBuilding.hpp"
 #include "game/islands/LevelController.hpp"
 #include "game/player/PlayerController.hpp"
@@ -156,41 +153,11 @@ void Celebrations::WatchBuildings() {
 }
 
 void Celebrations::PlaceBuildingEdge() {
-    bool show = false;
-    EdgePlacement edge;
-    LevelBuilding* b = edgeBuilding_.Get();
-    Camera* cam = Camera::MainIn(world());
-    if (b && cam && Time::time() < edgeUntil_) {
-        CameraView view{cam->transform().position(), cam->transform().rotation(), cam->fieldOfView,
-                        cam->nearClip, cam->farClip};
-        Vec2 size = Input::screenSize();
-        std::optional<Vec2> px = WorldToScreenPixels(
-            view, glm::ivec2(static_cast<int>(size.x), static_cast<int>(size.y)),
-            b->transform().position());
-        if (px) {
-            edge = ScreenEdge::Place(*px, false, Input::safeAreaMin(), Input::safeAreaMax(),
-                                     edgeMarginPixels);
-            show = !edge.inView;
-        }
-    }
-    if (buildingEdgeArrow) {
-        if (buildingEdgeArrow->gameObject().activeSelf() != show)
-            buildingEdgeArrow->gameObject().SetActive(show);
-        if (show) {
-            buildingEdgeArrow->SetScreenPosition(edge.position);
-            buildingEdgeArrow->transform().SetLocalEulerAngles({0, 0, -edge.angleDegrees});
-        }
-    }
-    if (buildingEdgeLabel) {
-        if (buildingEdgeLabel->gameObject().activeSelf() != show)
-            buildingEdgeLabel->gameObject().SetActive(show);
-        if (show)
-            if (UIRect* r = buildingEdgeLabel->GetComponent<UIRect>()) {
-                Vec2 centre = (Input::safeAreaMin() + Input::safeAreaMax()) * 0.5f;
-                Vec2 inward = glm::normalize(centre - edge.position + Vec2(1e-3f, 0));
-                r->SetScreenPosition(edge.position + inward * edgeMarginPixels * 0.9f);
-            }
-    }
+    std::optional<EdgePlacement> edge;
+    if (LevelBuilding* b = edgeBuilding_.Get(); b && Time::time() < edgeUntil_)
+        edge = EdgeMarker::Place(world(), b->transform().position(), edgeMarginPixels);
+    EdgeMarker::Show(buildingEdgeArrow.Get(), buildingEdgeLabel.Get(), edge && !edge->inView,
+                     edge.value_or(EdgePlacement{}), edgeMarginPixels);
 }
 
 void Celebrations::Update() {

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/camera/camera.hpp"
-#include "engine/input/input.hpp"
 #include "engine/physics/physics.hpp"
-#include "engine/render/render.hpp"
 #include "engine/tween/tween.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/voxel/voxel.hpp"
@@ -13,7 +10,7 @@
 #include "game/economy/BuildingTrigger.hpp"
 #include "game/economy/Construction.hpp"
 #include "game/economy/MaterialItem.hpp"
-#include "game/guidance/ScreenEdge.hpp"
+#include "game/guidance/EdgeMarker.hpp"
 #include "game/islands/LevelController.hpp"
 #include "game/islands/SnowLand.hpp"
 #include "game/player/PlayerController.hpp"
@@ -182,10 +179,7 @@ void NextGoal::Show(bool arrow, bool marker, bool edge) {
     }
     if (goalMarker && goalMarker->gameObject().activeSelf() != marker)
         goalMarker->gameObject().SetActive(marker);
-    if (edgeArrow && edgeArrow->gameObject().activeSelf() != edge)
-        edgeArrow->gameObject().SetActive(edge);
-    if (edgeLabel && edgeLabel->gameObject().activeSelf() != edge)
-        edgeLabel->gameObject().SetActive(edge);
+    if (!edge) EdgeMarker::Show(edgeArrow.Get(), edgeLabel.Get(), false, {}, edgeMarginPixels);
     showing = arrow || marker || edge;
 }
 
@@ -221,42 +215,13 @@ void NextGoal::Update() {
         playerArrow->transform().LookAt(
             Vec3(currentPosition.x, playerArrow->transform().position().y, currentPosition.z), kUp);
 
-    // In view or not: the marker's foot on the screen, inside the safe area less the margin.
-    bool inView = true;
-    EdgePlacement edge;
-    if (Camera* cam = Camera::MainIn(world())) {
-        CameraView view{cam->transform().position(), cam->transform().rotation(), cam->fieldOfView,
-                        cam->nearClip, cam->farClip};
-        Vec2 size = Input::screenSize();
-        glm::ivec2 viewport(static_cast<int>(size.x), static_cast<int>(size.y));
-        // A point behind the camera projects mirrored; a point just in front of the eye stands
-        // in for it so the direction stays right.
-        std::optional<Vec2> px = WorldToScreenPixels(view, viewport, currentPosition);
-        bool behind = !px;
-        if (behind) {
-            Vec3 eye = cam->transform().position();
-            Vec3 toward = currentPosition - eye;
-            Vec3 fwd = cam->transform().forward();
-            Vec3 flat = toward - fwd * glm::dot(toward, fwd) + fwd * 0.5f;
-            px = WorldToScreenPixels(view, viewport, eye + flat);
-        }
-        if (px) {
-            edge = ScreenEdge::Place(*px, false, Input::safeAreaMin(), Input::safeAreaMax(),
-                                     edgeMarginPixels);
-            inView = edge.inView;
-        }
-    }
-    if (!inView && edgeArrow) {
-        edgeArrow->SetScreenPosition(edge.position);
-        edgeArrow->transform().SetLocalEulerAngles({0, 0, -edge.angleDegrees});
-        if (edgeLabel) {
-            // The label sits on the inner side of the arrow so it never leaves the screen.
-            Vec2 inward = glm::normalize((Input::safeAreaMin() + Input::safeAreaMax()) * 0.5f -
-                                         edge.position + Vec2(1e-3f, 0));
-            if (UIRect* r = edgeLabel->GetComponent<UIRect>())
-                r->SetScreenPosition(edge.position + inward * edgeMarginPixels * 0.9f);
-        }
-    }
+    // In view or not: the goal's spot on the screen, inside the safe area less the margin.
+    std::optional<EdgePlacement> edge =
+        EdgeMarker::Place(world(), currentPosition, edgeMarginPixels);
+    bool inView = !edge || edge->inView;
+    if (edge)
+        EdgeMarker::Show(edgeArrow.Get(), edgeLabel.Get(), !inView && !near, *edge,
+                         edgeMarginPixels);
     Show(!near, inView, !inView && !near);
 }
 
