@@ -3,8 +3,8 @@
 // walks onto the marker once the pointer hides, holds a finger while the screen says to carve,
 // and reads prices and the wallet from the labels. It sees the game only through ScreenReader.
 //
-// The milestone recorder beside it watches the game's state to measure stalls; the bot's
-// decisions never read it.
+// The milestone timeline (apps/floe/timeline) beside it reads the game's state to measure
+// stalls; the bot's decisions never read it.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -15,15 +15,12 @@
 #include "apps/floe/driver.hpp"
 #include "apps/floe/host.hpp"
 #include "apps/floe/screen_reader.hpp"
+#include "apps/floe/timeline.hpp"
 #include "engine/input/input.hpp"
 #include "engine/settings/settings.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/boot.hpp"
 #include "game/core/GameController.hpp"
-#include "game/core/GameManager.hpp"
-#include "game/economy/Construction.hpp"
-#include "game/islands/LevelBuilding.hpp"
-#include "game/islands/LevelController.hpp"
 #include "game/islands/SnowLand.hpp"
 #include "game/player/PlayerController.hpp"
 #include "game/tutorial/TutorialController.hpp"
@@ -35,119 +32,32 @@ namespace {
 constexpr int kGuidedTapTouchId = 1003;
 
 // ---------------------------------------------------------------------------------------------
-// Milestones and stalls (the shared definition: a tutorial step completed, a site paid in full,
-// a level scene loaded, a level completed, an upgrade level bought, a helper earned, a shore
-// building finished).
+// Stalls: every stretch of game time between two milestones of the timeline (and from the start
+// to the first, from the last to the end), longest first, from `seconds` up.
 
-class MilestoneRecorder {
-  public:
-    struct Stretch {
-        double fromSeconds = 0;
-        double seconds = 0;
-        std::string after;   // the milestone that opened it
-        std::string before;  // the one that closed it ("" at the end of the run)
-    };
-
-    explicit MilestoneRecorder(World& world) : world_(world) {}
-
-    // Looks for new milestones; returns their names.
-    std::vector<std::string> Poll();
-    // Closes the run at the current time.
-    void Finish() { Close(""); }
-
-    double longestStallSeconds() const {
-        double best = 0;
-        for (const Stretch& s : stretches_) best = std::max(best, s.seconds);
-        return best;
-    }
-    // Stretches of at least `seconds`, longest first.
-    std::vector<Stretch> StallsOver(double seconds) const;
-    int count() const { return count_; }
-
-  private:
-    void Record(const std::string& name, std::vector<std::string>& out);
-    void Close(const std::string& before);
-
-    World& world_;
-    double lastAt_ = 0;
-    std::string last_ = "boot";
-    int count_ = 0;
-    std::vector<Stretch> stretches_;
-    std::string scene_;
-    int tutorial_ = -1, levelIndex_ = -1, upgrades_ = -1, helpers_ = -1;
-    int sitesPaid_ = -1, buildingsDone_ = 0;
-    double sceneAt_ = 0;
+struct Stretch {
+    double fromSeconds = 0;
+    double seconds = 0;
+    std::string after;   // the milestone that opened it ("start" for the first)
+    std::string before;  // the one that closed it ("" at the end of the run)
 };
 
-void MilestoneRecorder::Close(const std::string& before) {
-    double now = world_.time();
-    stretches_.push_back({lastAt_, now - lastAt_, last_, before});
-    lastAt_ = now;
-}
-
-void MilestoneRecorder::Record(const std::string& name, std::vector<std::string>& out) {
-    Close(name);
-    last_ = name;
-    ++count_;
-    out.push_back(name);
-}
-
-std::vector<std::string> MilestoneRecorder::Poll() {
-    std::vector<std::string> out;
-    std::string scene = world_.activeScene().name();
-    GameController* gc = GameController::instance.Get();
-    bool inLevel =
-        gc && !gc->levelSceneNamePrefix.empty() && scene.rfind(gc->levelSceneNamePrefix, 0) == 0;
-    if (scene != scene_) {
-        scene_ = scene;
-        sceneAt_ = world_.time();
-        buildingsDone_ = 0;
-        sitesPaid_ = -1;
-        if (inLevel) Record("level scene " + scene, out);
+std::vector<Stretch> StallsOver(const Timeline& timeline, double seconds) {
+    std::vector<Stretch> all;
+    double from = timeline.startSeconds();
+    std::string after = "start";
+    for (const Milestone& m : timeline.milestones()) {
+        std::string name = std::string(MilestoneName(m.kind)) + " " + m.detail;
+        all.push_back({from, m.gameSeconds - from, after, name});
+        from = m.gameSeconds;
+        after = name;
     }
-    // Sites paid off earlier complete again in their first frames: that is no payment.
-    bool settled = world_.time() - sceneAt_ > 1.0;
-    if (auto* tc = TutorialController::instance.Get(); tc && tc->activeTutorialIndex != tutorial_) {
-        if (tutorial_ >= 0 && tc->activeTutorialIndex > tutorial_)
-            Record("tutorial step " + std::to_string(tc->activeTutorialIndex), out);
-        tutorial_ = tc->activeTutorialIndex;
-    }
-    if (gc && gc->levelIndex != levelIndex_) {
-        if (levelIndex_ >= 0 && gc->levelIndex > levelIndex_)
-            Record("level " + std::to_string(gc->levelIndex) + " complete", out);
-        levelIndex_ = gc->levelIndex;
-    }
-    if (auto* gm = GameManager::instance.Get()) {
-        int u = gm->speedUpgradeIndex + gm->capacityUpgradeIndex + gm->grinderUpgradeIndex + 3;
-        if (upgrades_ >= 0 && u > upgrades_) Record("upgrade bought", out);
-        upgrades_ = u;
-    }
-    if (auto* p = PlayerController::instance.Get()) {
-        if (helpers_ >= 0 && p->activeHelpersCount > helpers_) Record("helper earned", out);
-        helpers_ = p->activeHelpersCount;
-    }
-    if (!inLevel) {
-        int paid = 0;
-        for (Construction* c : world_.FindObjectsOfType<Construction>(true))
-            if (c->constructionHaveItems >= c->constructionPrice) ++paid;
-        if (settled && sitesPaid_ >= 0 && paid > sitesPaid_) Record("site paid", out);
-        sitesPaid_ = paid;
-    } else {
-        int done = 0;
-        for (LevelBuilding* b : world_.FindObjectsOfType<LevelBuilding>(true))
-            if (b->buildingCompleted) ++done;
-        if (done > buildingsDone_) Record("shore building finished", out);
-        buildingsDone_ = done;
-    }
-    return out;
-}
-
-std::vector<MilestoneRecorder::Stretch> MilestoneRecorder::StallsOver(double seconds) const {
+    all.push_back({from, timeline.endSeconds() - from, after, ""});
     std::vector<Stretch> out;
-    for (const Stretch& s : stretches_)
+    for (const Stretch& s : all)
         if (s.seconds >= seconds) out.push_back(s);
     std::sort(out.begin(), out.end(),
-              [](const Stretch& a, const Stretch& b) { return a.seconds > b.seconds; });
+              [](const Stretch& x, const Stretch& y) { return x.seconds > y.seconds; });
     return out;
 }
 
@@ -543,7 +453,8 @@ int RunGuided(const AppOptions& o) {
         return 1;
     }
     GuidedBot bot(world, driver);
-    MilestoneRecorder recorder(world);
+    Timeline timeline;
+    size_t told = 0;
     const bool debug = std::getenv("FLOE_BOT_DEBUG") != nullptr;
     double limit = world.time() + o.minutes * 60;
     double debugAt = 0;
@@ -566,7 +477,11 @@ int RunGuided(const AppOptions& o) {
     while (world.time() < limit && !world.failed()) {
         if (frame++ % 2 == 0) bot.Think();
         bot.Frame();
-        for (const std::string& m : recorder.Poll()) stamp(m);
+        timeline.Observe(ReadGameSnapshot(world));
+        for (; told < timeline.milestones().size(); ++told) {
+            const Milestone& m = timeline.milestones()[told];
+            stamp(std::string(MilestoneName(m.kind)) + " " + m.detail);
+        }
         if (debug && world.time() > debugAt) {
             debugAt = world.time() + 3;
             std::string state;
@@ -589,7 +504,7 @@ int RunGuided(const AppOptions& o) {
     }
     bot.Release();
     bot.Frame();
-    recorder.Finish();
+    timeline.Observe(ReadGameSnapshot(world));
     stamp(reached ? "goal reached" : "stopped at the time bound");
 
     Json j;
@@ -604,10 +519,11 @@ int RunGuided(const AppOptions& o) {
     j["gameSeconds"] = world.time();
     j["money"] = p ? p->moneyCount : 0;
     j["wood"] = p ? p->materialsCountInCargo : 0;
-    j["milestones"] = recorder.count();
-    j["longestStallSeconds"] = recorder.longestStallSeconds();
+    j["milestones"] = timeline.milestones().size();
+    double longest = timeline.LongestStall().seconds();
+    j["longestStallSeconds"] = longest;
     Json stalls = Json::array();
-    for (const auto& s : recorder.StallsOver(30))
+    for (const Stretch& s : StallsOver(timeline, 30))
         stalls.push_back({{"fromSeconds", s.fromSeconds},
                           {"seconds", s.seconds},
                           {"after", s.after},
@@ -617,8 +533,7 @@ int RunGuided(const AppOptions& o) {
     for (auto& l : Log::TakeCaptured())
         if (l.level == Log::Level::Error) std::cerr << "error: " << l.text << "\n";
     CurrentSettings().Flush();
-    return reached && !world.failed() && o.maxStallSeconds >= recorder.longestStallSeconds() ? 0
-                                                                                             : 1;
+    return reached && !world.failed() && longest <= o.maxStallSeconds ? 0 : 1;
 }
 
 }  // namespace floe
