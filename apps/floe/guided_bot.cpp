@@ -20,10 +20,6 @@
 #include "engine/settings/settings.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/boot.hpp"
-#include "game/core/GameController.hpp"
-#include "game/islands/SnowLand.hpp"
-#include "game/player/PlayerController.hpp"
-#include "game/tutorial/TutorialController.hpp"
 
 namespace floe {
 
@@ -429,13 +425,9 @@ void GuidedBot::WatchMotion(const ScreenView& view) {
     }
 }
 
+// Levels are the build list's scenes after the splash and the base.
 int LevelSceneCount(const World& world) {
-    GameController* gc = GameController::instance.Get();
-    if (!gc || gc->levelSceneNamePrefix.empty()) return 0;
-    int n = 0;
-    for (const SceneInfo& s : world.buildList())
-        if (s.name.rfind(gc->levelSceneNamePrefix, 0) == 0) ++n;
-    return n;
+    return std::max(0, static_cast<int>(world.buildList().size()) - 2);
 }
 
 }  // namespace
@@ -458,13 +450,11 @@ int RunGuided(const AppOptions& o) {
     const bool debug = std::getenv("FLOE_BOT_DEBUG") != nullptr;
     double limit = world.time() + o.minutes * 60;
     double debugAt = 0;
-    int levels = 0;
-    auto done = [&] {
-        auto* tc = TutorialController::instance.Get();
-        auto* gc = GameController::instance.Get();
-        levels = LevelSceneCount(world);
-        return tc && gc && levels > 0 && tc->activeTutorialIndex >= 8 && gc->levelIndex >= levels &&
-               world.activeScene().name() == world.buildList()[1].name;
+    int levels = LevelSceneCount(world);
+    // The goal, judged by the timeline's reading of the game (never by the bot).
+    auto done = [&](const GameSnapshot& g) {
+        return levels > 0 && g.tutorialStep >= 8 && g.levelIndex >= levels && !g.inLevel &&
+               g.sceneName == world.buildList()[1].name;
     };
     auto stamp = [&](const std::string& text) {
         char buf[32];
@@ -477,48 +467,36 @@ int RunGuided(const AppOptions& o) {
     while (world.time() < limit && !world.failed()) {
         if (frame++ % 2 == 0) bot.Think();
         bot.Frame();
-        timeline.Observe(ReadGameSnapshot(world));
+        GameSnapshot snapshot = ReadGameSnapshot(world);
+        timeline.Observe(snapshot);
         for (; told < timeline.milestones().size(); ++told) {
             const Milestone& m = timeline.milestones()[told];
             stamp(std::string(MilestoneName(m.kind)) + " " + m.detail);
         }
         if (debug && world.time() > debugAt) {
             debugAt = world.time() + 3;
-            std::string state;
-            if (auto* p = PlayerController::instance.Get()) {
-                Vec3 at = p->transform().position();
-                char buf[96];
-                float carved = 0;
-                for (SnowLand* island : world.FindObjectsOfType<SnowLand>())
-                    carved = std::max(carved, island->meshDestroyPercent);
-                std::snprintf(buf, sizeof buf, " (at %.1f, %.1f; %d coins, %d wood, %.0f%% carved)",
-                              at.x, at.z, p->moneyCount, p->materialsCountInCargo, carved);
-                state = buf;
-            }
-            stamp("bot: " + bot.doing() + state);
+            stamp("bot: " + bot.doing());
         }
-        if (done()) {
+        if (done(snapshot)) {
             reached = true;
             break;
         }
     }
     bot.Release();
     bot.Frame();
-    timeline.Observe(ReadGameSnapshot(world));
     stamp(reached ? "goal reached" : "stopped at the time bound");
 
+    GameSnapshot last = ReadGameSnapshot(world);
+    timeline.Observe(last);
     Json j;
-    auto* tc = TutorialController::instance.Get();
-    auto* gc = GameController::instance.Get();
-    auto* p = PlayerController::instance.Get();
     j["guided"] = true;
     j["goalReached"] = reached;
-    j["tutorialStep"] = tc ? tc->activeTutorialIndex : -1;
-    j["levelsCompleted"] = gc ? gc->levelIndex : 0;
+    j["tutorialStep"] = last.tutorialStep;
+    j["levelsCompleted"] = last.levelIndex;
     j["levelsInBuildList"] = levels;
     j["gameSeconds"] = world.time();
-    j["money"] = p ? p->moneyCount : 0;
-    j["wood"] = p ? p->materialsCountInCargo : 0;
+    j["money"] = last.money;
+    j["wood"] = last.wood;
     j["milestones"] = timeline.milestones().size();
     double longest = timeline.LongestStall().seconds();
     j["longestStallSeconds"] = longest;
