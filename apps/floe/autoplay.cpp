@@ -24,6 +24,8 @@
 #include "game/economy/MoneyItem.hpp"
 #include "game/economy/UpgradeBtn.hpp"
 #include "game/economy/UpgradePanel.hpp"
+#include "game/guidance/Celebrations.hpp"
+#include "game/guidance/NextGoal.hpp"
 #include "game/islands/SnowLand.hpp"
 #include "game/islands/VoxelModifierShipPart.hpp"
 #include "game/player/PlayerController.hpp"
@@ -614,7 +616,26 @@ int RunTour(const AppOptions& o) {
             UIController::instance ? UIController::instance->inGamePanel.Get() : nullptr;
         return p && p->upgradePanel && p->upgradePanel->gameObject().activeInHierarchy();
     };
+    // The celebrations' banner and the hint that takes over from the tutorial, a moment after
+    // they appear (the banner pops in).
+    double bannerSince = -1, hintSince = -1;
     b.onFrame = [&]() {
+        Celebrations* party = Celebrations::instance.Get();
+        std::string banner = party ? party->bannerShowing : std::string();
+        if (banner.empty())
+            bannerSince = -1;
+        else if (bannerSince < 0)
+            bannerSince = world.time();
+        if (!banner.empty() && world.time() - bannerSince > 0.7)
+            once(banner == "level" ? "level-complete" : "tutorial-complete");
+        bool hint = NextGoal::instance && NextGoal::instance->showing &&
+                    TutorialController::instance &&
+                    TutorialController::instance->activeTutorialIndex >= 8 && banner.empty();
+        if (!hint)
+            hintSince = -1;
+        else if (hintSince < 0)
+            hintSince = world.time();
+        if (hint && world.time() - hintSince > 1.0) once("next-goal-hint");
         // The panel shot only counts while the panel is still open (the bot may just pass by).
         if (pending == "upgrade-panel" && !panelOpen()) pending.clear();
         if (!pending.empty() && world.time() >= pendingAt) {
@@ -623,8 +644,9 @@ int RunTour(const AppOptions& o) {
             once(name);
         }
     };
-    const size_t wanted =
-        8;  // splash, base, paying, built, carving, level building, upgrade panel, ship
+    // splash, base, paying, built, carving, level building, upgrade panel, ship, level complete,
+    // tutorial complete, next-goal hint
+    const size_t wanted = 11;
     b.stopWhen = [&]() { return taken.size() >= wanted && pending.empty(); };
     PlayBot(world, driver, b, std::cout);
     int code = taken.size() >= wanted ? 0 : 1;

@@ -62,7 +62,7 @@ int RunHeadless(const AppOptions& o) {
 
 int RunApp(const AppOptions& o) {
     if (!o.assets.empty()) SetAssetRoot(o.assets);
-    if (o.autoplay) return RunAutoplay(o);
+    if (o.autoplay) return o.guided ? RunGuided(o) : RunAutoplay(o);
     if (!o.tourDir.empty()) return RunTour(o);
     if (o.headless) return RunHeadless(o);
     return RunWindowed(o);

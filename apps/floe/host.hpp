@@ -7,6 +7,8 @@ namespace floe {
 struct AppOptions {
     bool headless = false;
     bool autoplay = false;
+    bool guided = false;          // --autoplay --guided: the bot that reads only the screen
+    double maxStallSeconds = 60;  // the guided run fails with a longer stretch without a milestone
     std::string script;
     std::string savePath;
     std::string tourDir;
@@ -21,5 +23,7 @@ int RunApp(const AppOptions& options);
 void ChooseStore(const AppOptions& options, bool persistentByDefault);
 // The bot that plays like a player (apps/floe/autoplay.cpp).
 int RunAutoplay(const AppOptions& options);
+// The bot that knows only what the screen shows (apps/floe/guided_bot.cpp).
+int RunGuided(const AppOptions& options);
 
 }  // namespace floe

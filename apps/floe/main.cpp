@@ -18,6 +18,8 @@ void Usage() {
         "       floe --headless [--script FILE] [--fps N] [--save PATH]\n"
         "                                               run driver commands (stdin or FILE)\n"
         "       floe --headless --autoplay [--save PATH] [--minutes M]\n"
+        "       floe --headless --autoplay --guided [--minutes M] [--max-stall S]\n"
+        "                                               play reading only the screen\n"
         "       floe --tour DIR                         screenshots of key moments\n");
 }
 
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
             opts.fps = std::atoi(value("--fps"));
         else if (arg == "--autoplay")
             opts.autoplay = true;
+        else if (arg == "--guided")
+            opts.guided = true;
+        else if (arg == "--max-stall")
+            opts.maxStallSeconds = std::atof(value("--max-stall"));
         else if (arg == "--minutes")
             opts.minutes = std::atof(value("--minutes"));
         else if (arg == "--tour")

@@ -122,8 +122,10 @@ void Timeline::Observe(const GameSnapshot& s) {
     }
     // A site is paid once and stays paid, in this run and every later one.
     for (const auto& [key, paid] : s.sites) {
+        // Named, not the binding itself: the web build's compiler cannot capture bindings.
+        const std::string& name = key;
         auto known = std::find_if(sites_.begin(), sites_.end(),
-                                  [&](const auto& entry) { return entry.first == key; });
+                                  [&](const auto& entry) { return entry.first == name; });
         if (known == sites_.end()) {
             sites_.emplace_back(key, paid);
             continue;

@@ -1,5 +1,7 @@
 #include "game/economy/UpgradeBtn.hpp"
 
+#include <algorithm>
+
 #include "engine/tween/tween.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/core/GameManager.hpp"
@@ -7,6 +9,7 @@
 #include "game/economy/EconomyCommon.hpp"
 #include "game/economy/UpgradePanel.hpp"
 #include "game/feel/Feedback.hpp"
+#include "game/guidance/CoinsCue.hpp"
 #include "game/player/PlayerController.hpp"
 #include "game/ui/InGamePanel.hpp"
 #include "game/ui/UIController.hpp"
@@ -54,6 +57,7 @@ void UpgradeBtn::Describe(TypeBuilder<UpgradeBtn>& t) {
     t.Field("upgradeType", &UpgradeBtn::upgradeType)
         .Field("upgradeStatusTxt", &UpgradeBtn::upgradeStatusTxt)
         .Field("priceTxt", &UpgradeBtn::priceTxt)
+        .Field("levelTxt", &UpgradeBtn::levelTxt)
         .Field("interactable", &UpgradeBtn::interactable)
         .Field("upgradeBtnTransform", &UpgradeBtn::upgradeBtnTransform)
         .Field("bgImg", &UpgradeBtn::bgImg)
@@ -99,6 +103,9 @@ void UpgradeBtn::SetUpBtn() {
         upgradeStatusTxt->text =
             EnumName(upgradeType) + (level >= 0 ? "+" + std::to_string(level + 1) : std::string());
     if (priceTxt) priceTxt->text = next >= 0 ? std::to_string(price) : "MAX";
+    if (levelTxt)
+        levelTxt->text = "Level " + std::to_string(std::max(level + 1, 0)) + "/" +
+                         std::to_string(row.prices->size());
 }
 
 void UpgradeBtn::OnClickUpgrade() {
@@ -150,7 +157,20 @@ void UpgradeBtn::OnClickUpgrade() {
 }
 
 void UpgradeBtn::OnPointerDown() {
-    if (!interactable) return;
+    if (!interactable) {
+        // A level is left but the wallet is short: tell the player rather than ignore the touch.
+        GameManager* tuning = GameManager::instance.Get();
+        UpgradeRow row;
+        if (tuning && RowOf(*tuning, upgradeType, row) && NextLevel(row) >= 0) {
+            CoinsCue::NotEnoughCoins();
+            if (priceTxt) {
+                Tween::Kill(priceTxt->transform());
+                priceTxt->transform().SetLocalScale({1, 1, 1});
+                Tween::PunchScale(priceTxt->transform(), {0.35f, 0.35f, 0.35f}, 0.4f, 10, 1);
+            }
+        }
+        return;
+    }
     Feedback::Emit(&Feedback::OnButtonTap);
     if (upgradeBtnTransform) Tween::Scale(*upgradeBtnTransform, {0.95f, 0.95f, 0.95f}, 0.15f);
     if (bgImg) {

@@ -11,7 +11,8 @@ if ! "$floe" --tour "$tmp/tour" --minutes 8 > "$tmp/out.log" 2>&1; then
 fi
 count=$(ls "$tmp/tour"/*.png 2>/dev/null | wc -l)
 echo "$count screenshots:"; ls "$tmp/tour"
-for shot in splash base paying-a-site building-finished carving upgrade-panel ship-leaving; do
+for shot in splash base paying-a-site building-finished carving upgrade-panel ship-leaving \
+    level-complete tutorial-complete next-goal-hint; do
   if ! ls "$tmp/tour"/*-"$shot".png >/dev/null 2>&1; then echo "missing the $shot screenshot"; exit 1; fi
 done
 for f in "$tmp/tour"/*.png; do
