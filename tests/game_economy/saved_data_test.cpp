@@ -170,6 +170,12 @@ TEST_F(SavedData, ValuesThatChangeTogetherAreSavedInOneWrite) {
          }},
         {"a speed level bought", {"Speed", "playerMoveSpeed", "moneyCount"}, buy("Speed")},
         {"a grinder level bought", {"Grinder", "activePowerSum", "moneyCount"}, buy("Grinder")},
+        {"a box picked up for the tutorial",
+         {"Wood_CountInCargo", "activeTutorialIndex"},
+         [this] {
+             TutorialController::instance->activeTutorialIndex = 4;
+             Get<MaterialItem>("/Wood/Box0").GoToCargo();
+         }},
         {"a one-time coin taken",
          {"moneyCount", "MoneyBoxPickStatus0"},
          [this] { Get<MoneyItem>("/Money/Coin0").GoToPlayer(); }},
