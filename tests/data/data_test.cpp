@@ -145,13 +145,9 @@ TEST_F(DataTest, NumbersBeyondTheFloatRangeAreRefused) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.object);
         std::ofstream(path) << R"({"objects": [)" << c.object << "]}";
-        World w;
-        BuildSettings s;
-        std::string err;
-        ASSERT_TRUE(LoadBuildSettings("build.json", s, err));
-        ApplyBuildSettings(w, s);
         std::vector<std::string> errors;
-        const bool loaded = LoadSceneFile(w, path, errors);
+        const size_t before = world.objectCount();
+        const bool loaded = LoadSceneFile(world, path, errors);
         if (*c.mustMention == '\0') {
             EXPECT_TRUE(loaded) << (errors.empty() ? "" : errors.front());
             continue;
@@ -162,7 +158,7 @@ TEST_F(DataTest, NumbersBeyondTheFloatRangeAreRefused) {
         EXPECT_TRUE(errors.front().find("float range") != std::string::npos ||
                     errors.front().find("invalid JSON") != std::string::npos)
             << errors.front();
-        EXPECT_EQ(w.objectCount(), 0u);
+        EXPECT_EQ(world.objectCount(), before);
     }
     // The physics step of the build settings too.
     const std::string build = testing::TempDir() + "/numbers_build.json";
