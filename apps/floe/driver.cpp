@@ -279,7 +279,13 @@ std::string Driver::Save(const DriverCommand& c) {
                                                            if (problem.empty()) problem = line;
                                                        });
     // A store that would keep this run's progress in memory only is no store to choose.
-    if (!store->IsPersistent()) return Err(c, problem.empty() ? "cannot open " + where : problem);
+    if (!store->IsPersistent()) {
+        // The store's line says what is wrong up to its first ';', then what it does instead.
+        if (problem.rfind("settings: ", 0) == 0) problem.erase(0, 10);
+        problem = problem.substr(0, problem.find(';'));
+        return Err(
+            c, (problem.empty() ? "cannot open " + where : problem) + "; the current store stays");
+    }
     SetCurrentSettings(std::move(store));
     return "ok";
 #endif
