@@ -227,7 +227,8 @@ void Bot::Milestones() {
     }
     if (auto* gc = GameController::instance.Get(); gc && gc->levelIndex != lastLevelIndex_) {
         if (lastLevelIndex_ >= 0)
-            Milestone("level complete, next level " + std::to_string(gc->levelIndex + 1));
+            Milestone("level complete, next level " +
+                      GameController::LevelNumberText(gc->levelIndex));
         lastLevelIndex_ = gc->levelIndex;
     }
     if (auto* gm = GameManager::instance.Get()) {

@@ -1,5 +1,7 @@
 #pragma once
 // The program's hosts: headless driver, autoplay bot, screenshot tour, desktop window, browser.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace floe {
@@ -15,6 +17,8 @@ struct AppOptions {
     std::string assets;
     int fps = 60;
     double minutes = 30;
+    // Seeds the random numbers, so that a run repeats; without it they are seeded from the clock.
+    std::optional<std::uint32_t> seed;
 };
 
 int RunApp(const AppOptions& options);

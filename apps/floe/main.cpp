@@ -20,7 +20,8 @@ void Usage() {
         "       floe --headless --autoplay [--save PATH] [--minutes M]\n"
         "       floe --headless --autoplay --guided [--minutes M] [--max-stall S]\n"
         "                                               play reading only the screen\n"
-        "       floe --tour DIR                         screenshots of key moments\n");
+        "       floe --tour DIR                         screenshots of key moments\n"
+        "every mode also takes --seed N (0 to 4294967295): the same random numbers every run\n");
 }
 
 }  // namespace
@@ -56,7 +57,15 @@ int main(int argc, char** argv) {
             opts.tourDir = value("--tour");
         else if (arg == "--assets")
             opts.assets = value("--assets");
-        else if (arg == "--help" || arg == "-h") {
+        else if (arg == "--seed") {
+            std::uint32_t seed = 0;
+            const char* text = value("--seed");
+            if (!floe::ParseSeed(text, seed)) {
+                std::fprintf(stderr, "floe: --seed needs a whole number from 0 to 4294967295\n");
+                return 2;
+            }
+            opts.seed = seed;
+        } else if (arg == "--help" || arg == "-h") {
             Usage();
             return 0;
         } else {

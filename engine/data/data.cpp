@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace floe {
@@ -64,11 +65,20 @@ bool FieldTraits<int>::Read(const Json& j, int& v, LoadContext& ctx) {
     return ctx.Error("expected an int, got " + JsonTypeName(j));
 }
 
+bool FloatFromNumber(double number, float& out) {
+    // Beyond the float range a number would be stored as infinity.
+    if (!std::isfinite(number) || std::abs(number) > std::numeric_limits<float>::max())
+        return false;
+    out = static_cast<float>(number);
+    return true;
+}
+
+static const char* const kFloatRange = "a finite number within the float range (about +-3.4e38)";
+
 bool FieldTraits<float>::Read(const Json& j, float& v, LoadContext& ctx) {
     if (j.is_number()) {
-        double d = j.get<double>();
-        if (!std::isfinite(d)) return ctx.Error("expected a finite number");
-        v = static_cast<float>(d);
+        if (!FloatFromNumber(j.get<double>(), v))
+            return ctx.Error(std::string("expected ") + kFloatRange + ", got " + j.dump());
         return true;
     }
     return ctx.Error("expected a number, got " + JsonTypeName(j));
@@ -84,9 +94,9 @@ static bool ReadFloats(const Json& j, float* out, size_t n, LoadContext& ctx, co
     for (size_t i = 0; i < n; ++i) {
         if (!j[i].is_number())
             return ctx.Error(std::string("expected ") + what + ", got " + j.dump());
-        double d = j[i].get<double>();
-        if (!std::isfinite(d)) return ctx.Error("expected finite numbers");
-        out[i] = static_cast<float>(d);
+        if (!FloatFromNumber(j[i].get<double>(), out[i]))
+            return ctx.Error(std::string("expected ") + kFloatRange + " in " + what + ", got " +
+                             j.dump());
     }
     return true;
 }
@@ -333,7 +343,7 @@ bool ParseDataFile(const std::string& relativePath, Json& out, std::string& erro
         try {
             Json again = Json::parse(text);
             (void)again;
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) {  // also a number too big for a double
             error = relativePath + ": invalid JSON: " + e.what();
             return false;
         }
@@ -771,11 +781,12 @@ bool LoadBuildSettings(const std::string& file, BuildSettings& out, std::string&
         return false;
     }
     if (j.contains("fixedDeltaTime")) {
-        if (!j["fixedDeltaTime"].is_number() || !(j["fixedDeltaTime"].get<double>() > 0)) {
-            error = file + ": \"fixedDeltaTime\" must be a positive number";
+        const Json& step = j["fixedDeltaTime"];
+        if (!step.is_number() || !FloatFromNumber(step.get<double>(), s.fixedDeltaTime) ||
+            !(s.fixedDeltaTime > 0)) {
+            error = file + ": \"fixedDeltaTime\" must be a positive number within the float range";
             return false;
         }
-        s.fixedDeltaTime = j["fixedDeltaTime"].get<float>();
     }
     if (j.contains("ignoreLayerCollisions")) {
         const Json& pairs = j["ignoreLayerCollisions"];

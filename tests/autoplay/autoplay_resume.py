@@ -20,8 +20,9 @@ def dump(floe, db):
 
 def main(floe):
     db = tempfile.mkdtemp(prefix="floe-bot-") + "/store.db"
-    first = subprocess.run([floe, "--headless", "--autoplay", "--save", db, "--minutes", "25"],
-                           text=True, capture_output=True, timeout=900)
+    # Seeded, so that every run of the test plays the same game.
+    first = subprocess.run([floe, "--headless", "--autoplay", "--seed", "1", "--save", db,
+                            "--minutes", "25"], text=True, capture_output=True, timeout=900)
     s1 = summary(first.stdout)
     print(first.stdout[-3000:])
     if first.returncode != 0 or not s1:
@@ -33,8 +34,8 @@ def main(floe):
     if s1["levelsCompleted"] < 5:
         failures.append(f"only {s1['levelsCompleted']} levels completed")
     store1 = dump(floe, db)
-    second = subprocess.run([floe, "--headless", "--autoplay", "--save", db, "--minutes", "0.1"],
-                            text=True, capture_output=True, timeout=300)
+    second = subprocess.run([floe, "--headless", "--autoplay", "--seed", "1", "--save", db,
+                             "--minutes", "0.1"], text=True, capture_output=True, timeout=300)
     s2 = summary(second.stdout)
     if not s2:
         failures.append("second run printed no summary")

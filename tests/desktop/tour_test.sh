@@ -3,7 +3,7 @@
 set -uo pipefail
 floe=$1
 tmp=$(mktemp -d)
-if ! "$floe" --tour "$tmp/tour" --minutes 8 > "$tmp/out.log" 2>&1; then
+if ! "$floe" --tour "$tmp/tour" --seed 1 --minutes 8 > "$tmp/out.log" 2>&1; then
   if grep -q -i 'egl\|no offscreen\|display' "$tmp/out.log" && ! ls "$tmp/tour"/*.png >/dev/null 2>&1; then
     echo "no GL context here: skipped"; cat "$tmp/out.log" | tail -5; exit 77
   fi

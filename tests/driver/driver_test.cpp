@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -107,6 +109,104 @@ TEST(Driver, GetSetAndCallReachFieldsAndOperations) {
     EXPECT_NE(out.find("[1.0,2.0,3.0]"), std::string::npos) << out;
     EXPECT_NE(out.find("error: get: Text has no field nope"), std::string::npos) << out;
     EXPECT_NE(out.find("[\"/Thing\"]"), std::string::npos) << out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Every command answers with exactly one line; these must answer an error and change nothing.
+TEST(Driver, RefusedCommandsAnswerOneErrorAndChangeNothing) {
+    World world;
+    RegisterAllComponents();
+    GameObject* thing = world.CreateGameObject("Thing");
+    Text* text = thing->AddComponent<Text>();
+    thing->transform().SetPosition({1, 2, 3});
+    auto store = std::make_unique<MemorySettingsStore>();
+    store->SetInt("moneyCount", 9);
+    SetCurrentSettings(std::move(store));
+    Driver d(world, {});
+    const std::string tooLong = "/tmp/" + std::string(5000, 'x') + "/settings.db";
+    struct Case {
+        std::string line;
+        const char* mustMention;
+    };
+    const Case cases[] = {
+        {"scene x", "usage: scene"},
+        {"log x", "usage: log"},
+        {"quit now", "usage: quit"},
+        {"boot twice", "usage: boot"},
+        {"goto /Thing 1e39 0 0", "float range"},
+        {"goto /Thing 0 -1e39 0", "float range"},
+        {"goto /Thing 0 0 inf", "float range"},
+        {"set /Thing Transform.position [0, 1e39, 0]", "float range"},
+        {"set /Thing Text.fontSize 1e39", "float range"},
+        {"save /dev/null", "/dev/null"},
+        {"save " + testing::TempDir(), "not a regular file"},
+        {"save " + tooLong, "cannot"},
+        {"seed -1", "whole number"},
+        {"seed 4294967296", "whole number"},
+        {"seed 1.5", "whole number"},
+        {"seed", "usage: seed N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::vector<std::string> answer = Lines(RunScript(d, c.line + "\n"));
+        ASSERT_EQ(answer.size(), 1u);
+        const std::string name = c.line.substr(0, c.line.find(' '));
+        EXPECT_EQ(answer[0].rfind("error: " + name + ": ", 0), 0u) << answer[0];
+        EXPECT_NE(answer[0].find(c.mustMention), std::string::npos) << answer[0];
+    }
+    EXPECT_EQ(thing->transform().position(), Vec3(1, 2, 3));
+    EXPECT_EQ(text->fontSize, 36.f);
+    EXPECT_EQ(CurrentSettings().GetInt("moneyCount"), 9) << "a refused save keeps the store";
+
+    const std::vector<std::string> help = Lines(RunScript(d, "help\nseed 42\n"));
+    ASSERT_EQ(help.size(), 2u);
+    const Json lines = Json::parse(help[0]);
+    ASSERT_TRUE(lines.is_array());
+    EXPECT_EQ(lines.size(), Driver::HelpLines().size());
+    EXPECT_EQ(lines.back(), "quit: end the run");
+    EXPECT_EQ(help[1], "ok");
+}
+
+// A fatal data error is the answer of the command it happened in: one line, and the run ends.
+TEST(Driver, AFatalErrorIsTheOneAnswerOfItsCommandAndEndsTheRun) {
+    const std::filesystem::path assets =
+        std::filesystem::path(testing::TempDir()) / "driver-fatal-assets";
+    std::filesystem::create_directories(assets / "scenes");
+    std::ofstream(assets / "build.json")
+        << R"({"scenes": [{"name": "Good", "path": "scenes/good.json"},)"
+        << R"( {"name": "Bad", "path": "scenes/bad.json"}]})";
+    std::ofstream(assets / "scenes/good.json") << R"({"objects": [{"name": "A"}]})";
+    std::ofstream(assets / "scenes/bad.json")
+        << R"({"objects": [{"name": "B", "components": [{"type": "NoSuchThing"}]}]})";
+    SetAssetRoot(assets.string());
+    RegisterAllComponents();
+    SetCurrentSettings(std::make_unique<MemorySettingsStore>());
+    struct Case {
+        const char* script;
+        bool queueBadScene;  // a scene load falls due in the next frame
+        const char* command;
+    };
+    for (const Case c :
+         {Case{"load Bad\nscene\n", false, "load"}, Case{"frames 3\nscene\n", true, "frames"}}) {
+        SCOPED_TRACE(c.script);
+        World world;
+        Driver d(world, {});
+        ASSERT_EQ(RunScript(d, "load Good\n"), "ok\n");
+        if (c.queueBadScene) world.LoadScene("Bad");
+        std::istringstream in(c.script);
+        std::ostringstream out;
+        EXPECT_EQ(d.Run(in, out), 1);
+        const std::vector<std::string> answer = Lines(out.str());
+        ASSERT_EQ(answer.size(), 1u) << out.str();
+        EXPECT_EQ(answer[0].rfind(std::string("error: ") + c.command + ": fatal: ", 0), 0u)
+            << answer[0];
+    }
 }
 
 // Random byte-level mutations of valid command lines never crash the driver.

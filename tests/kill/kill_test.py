@@ -32,8 +32,10 @@ class Game:
 
     def __init__(self, floe, db, log_dir):
         self.log = open(os.path.join(log_dir, "stderr.txt"), "a")
-        self.proc = subprocess.Popen([floe, "--headless", "--save", db], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=self.log, text=True, bufsize=1)
+        # Seeded, so that every run of the test plays the same game.
+        self.proc = subprocess.Popen([floe, "--headless", "--seed", "1", "--save", db],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log,
+                                     text=True, bufsize=1)
         self.transcript = []
 
     def cmd(self, line):
