@@ -351,6 +351,7 @@ std::string Driver::Handle(const DriverCommand& c, bool& keepGoing) {
     if (c.name == "stick" || c.name == "touch" || c.name == "rect") {
         return HandleInput(c);
     }
+    if (c.name == "screen" || c.name == "safe-area" || c.name == "labels") return HandleScreen(c);
     return Err(c, "unknown command");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/data/data.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace floe {
 
@@ -28,6 +29,10 @@ struct DriverOptions {
     int framesPerSecond = 60;
 };
 
+// The labels drawn now: the HUD's, and the world labels placed against the main camera on the
+// input's screen, measured with the game's font.
+std::vector<ScreenLabel> LabelsOnScreen(World& world);
+
 class Driver {
   public:
     Driver(World& world, DriverOptions options);
@@ -41,11 +46,15 @@ class Driver {
     float frameSeconds() const { return 1.0f / static_cast<float>(options_.framesPerSecond); }
     // Optional hook to take a screenshot (set by a host that has a GL context).
     std::function<bool(const std::string& file, std::string& error)> screenshot;
+    // Set by a host whose window decides the screen: `safe-area` goes through it (the host
+    // applies the insets every frame, pixels: top, right, bottom, left) and `screen` is refused.
+    std::function<void(Vec4 insetsPixels)> hostSafeArea;
     bool booted() const { return booted_; }
 
   private:
     std::string Handle(const DriverCommand& c, bool& keepGoing);
     std::string HandleInput(const DriverCommand& c);
+    std::string HandleScreen(const DriverCommand& c);
     World& world_;
     DriverOptions options_;
     bool booted_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 // The program's hosts: headless driver, autoplay bot, screenshot tour, desktop window, browser.
+#include <glm/vec4.hpp>
 #include <string>
 
 namespace floe {
@@ -13,7 +14,13 @@ struct AppOptions {
     std::string assets;
     int fps = 60;
     double minutes = 30;
+    glm::vec4 safeArea{0.0f};  // --safe-area T,R,B,L: stand-in notch insets, logical px
 };
+
+// Reads "T,R,B,L" (four numbers, 0 or more); false on anything else.
+bool ParseSafeArea(const std::string& text, glm::vec4& out);
+// Headless runs: the --safe-area insets straight into the input's screen (pixels = logical px).
+void ApplySafeAreaToScreen(const AppOptions& options);
 
 int RunApp(const AppOptions& options);
 // The settings store for this run: --save PATH, else the default file (persistentByDefault),

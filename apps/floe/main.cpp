@@ -18,7 +18,9 @@ void Usage() {
         "       floe --headless [--script FILE] [--fps N] [--save PATH]\n"
         "                                               run driver commands (stdin or FILE)\n"
         "       floe --headless --autoplay [--save PATH] [--minutes M]\n"
-        "       floe --tour DIR                         screenshots of key moments\n");
+        "       floe --tour DIR                         screenshots of key moments\n"
+        "       --safe-area T,R,B,L                     notch and home-bar insets to lay the\n"
+        "                                               HUD out inside (tests, screenshots)\n");
 }
 
 }  // namespace
@@ -50,7 +52,12 @@ int main(int argc, char** argv) {
             opts.tourDir = value("--tour");
         else if (arg == "--assets")
             opts.assets = value("--assets");
-        else if (arg == "--help" || arg == "-h") {
+        else if (arg == "--safe-area") {
+            if (!floe::ParseSafeArea(value("--safe-area"), opts.safeArea)) {
+                std::fprintf(stderr, "floe: --safe-area needs T,R,B,L (pixels, 0 or more)\n");
+                return 2;
+            }
+        } else if (arg == "--help" || arg == "-h") {
             Usage();
             return 0;
         } else {

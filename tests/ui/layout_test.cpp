@@ -72,8 +72,15 @@ TEST_F(LayoutTest, SafeAreaShiftsChildrenUnlessTheyIgnoreIt) {
     UIRect* top = Element("Top", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 50});
     UIRect* fade = Element("Fade", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     fade->ignoreSafeArea = true;
+    // A dimmed backdrop deep inside a panel covers the notch as well.
+    UIRect* panel = Element("Panel", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-100, -100});
+    UIRect* backdrop =
+        Element("Backdrop", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, &panel->gameObject());
+    backdrop->ignoreSafeArea = true;
     ExpectRectNear(top->screenRect(), {{0, 100}, {1080, 150}});
     ExpectRectNear(fade->screenRect(), {{0, 0}, {1080, 1920}});
+    ExpectRectNear(panel->screenRect(), {{50, 150}, {1030, 1810}});
+    ExpectRectNear(backdrop->screenRect(), {{0, 0}, {1080, 1920}});
     canvas->fitSafeArea = false;
     ExpectRectNear(top->screenRect(), {{0, 0}, {1080, 50}});
 }
