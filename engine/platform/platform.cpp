@@ -25,7 +25,8 @@ std::string_view PlatformKindName(PlatformKind kind) {
 glm::ivec4 FitWindowToWorkArea(glm::ivec2 wanted, glm::ivec4 area, float maxHeightFraction) {
     if (wanted.x <= 0 || wanted.y <= 0 || area.z <= 0 || area.w <= 0) return {0, 0, wanted};
     if (!(maxHeightFraction > 0.0f && maxHeightFraction <= 1.0f)) maxHeightFraction = 1.0f;
-    const double maxHeight = std::floor(area.w * static_cast<double>(maxHeightFraction));
+    // The fraction is a float: 0.9f * 800 must still give 720.
+    const double maxHeight = std::floor(area.w * static_cast<double>(maxHeightFraction) + 1e-3);
     const double scale =
         std::min({1.0, maxHeight / wanted.y, static_cast<double>(area.z) / wanted.x});
     const glm::ivec2 size{std::max(1, static_cast<int>(std::floor(wanted.x * scale))),
