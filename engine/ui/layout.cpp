@@ -138,7 +138,13 @@ ScreenRect ToScreen(const LayoutNode& n) {
 // Canvas and UIRect
 
 float Canvas::scaleFactor() const {
-    return CanvasScaleFactor(Input::screenSize(), referenceResolution, matchWidthOrHeight);
+    const Vec2 screen = Input::screenSize();
+    if (expand) {
+        float byWidth = CanvasScaleFactor(screen, referenceResolution, 0);
+        float byHeight = CanvasScaleFactor(screen, referenceResolution, 1);
+        return std::min(byWidth, byHeight);
+    }
+    return CanvasScaleFactor(screen, referenceResolution, matchWidthOrHeight);
 }
 
 ScreenRect Canvas::screenRect() const {

@@ -217,6 +217,7 @@ void Canvas::OnEnable() {
 void Canvas::Describe(TypeBuilder<Canvas>& t) {
     t.Field("referenceResolution", &Canvas::referenceResolution)
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .Field("expand", &Canvas::expand)
         .Field("fitSafeArea", &Canvas::fitSafeArea)
         .Field("sortOrder", &Canvas::sortOrder);
 }
@@ -251,16 +252,17 @@ void CollectScreenUi(World& world, std::vector<UiDrawItem>& out, const TextMeasu
             item.kind = UiDrawItem::Kind::Text;
             item.image = nullptr;
             item.text = text;
-            item.fontSizePixels = text->fontSize * node.scaleFactor * std::abs(node.frame.scale.y);
+            // Never below the legible size on any screen; scales (punches, pop-ins) still apply.
+            const float scale = std::abs(node.frame.scale.y);
+            const float legible = LegibleLineHeightPixels(Input::screenSize());
+            item.fontSizePixels = std::max(text->fontSize * node.scaleFactor, legible) * scale;
             if (text->shrinkToFit && !text->text.empty()) {
                 Vec2 lines = MeasureText(measure, text->text);
                 Vec2 room = item.rect.size();
                 float fit = item.fontSizePixels;
                 if (lines.x > 0) fit = std::min(fit, room.x / lines.x);
                 if (lines.y > 0) fit = std::min(fit, room.y / lines.y);
-                float legible =
-                    std::min(item.fontSizePixels, LegibleLineHeightPixels(Input::screenSize()));
-                item.fontSizePixels = std::max(fit, legible);
+                item.fontSizePixels = std::max(fit, std::min(item.fontSizePixels, legible * scale));
             }
             out.push_back(item);
         }

@@ -82,8 +82,11 @@ class Canvas : public Component {
     FLOE_COMPONENT(Canvas)
     Vec2 referenceResolution{1080, 1920};  // reference pixels of the layout (portrait phone)
     float matchWidthOrHeight = 0.5f;       // 0 = scale with the width, 1 = with the height
-    bool fitSafeArea = true;               // children lay out inside the safe area
-    int sortOrder = 0;                     // higher canvases draw and hit-test on top
+    // Instead: the largest scale at which the whole reference resolution fits the screen, so a
+    // title card keeps its composition in landscape too.
+    bool expand = false;
+    bool fitSafeArea = true;  // children lay out inside the safe area
+    int sortOrder = 0;        // higher canvases draw and hit-test on top
 
     // Pixels per reference pixel for the current screen.
     float scaleFactor() const;
@@ -179,9 +182,10 @@ enum class TextAlignment {
     BottomRight,
 };
 
-// Under a Canvas: a label in the element's rectangle, fontSize in reference pixels. With no
-// Canvas above: a label in the 3D world at the object's position, worldHeight world units tall
-// (times the Transform's scale), facing the camera when billboard is set.
+// Under a Canvas: a label in the element's rectangle, fontSize in reference pixels (drawn no
+// smaller than LegibleLineHeightPixels, before the element's own scale). With no Canvas above: a
+// label in the 3D world at the object's position, worldHeight world units tall (times the
+// Transform's scale), facing the camera when billboard is set.
 class Text : public Component {
   public:
     FLOE_COMPONENT(Text)
