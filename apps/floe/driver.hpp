@@ -29,6 +29,9 @@ struct DriverOptions {
     int framesPerSecond = 60;
 };
 
+// Reads the --safe-area option, "T,R,B,L": four numbers, 0 or more; false on anything else.
+bool ParseSafeArea(std::string_view text, Vec4& out);
+
 // The labels drawn now: the HUD's, and the world labels placed against the main camera on the
 // input's screen, measured with the game's font.
 std::vector<ScreenLabel> LabelsOnScreen(World& world);

@@ -30,6 +30,22 @@ const FontAtlas* LabelFont() {
 
 }  // namespace
 
+bool ParseSafeArea(std::string_view text, Vec4& out) {
+    const std::string copy(text);
+    Vec4 v{0.0f};
+    const char* p = copy.c_str();
+    for (int i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        v[i] = std::strtof(p, &end);
+        if (end == p || !std::isfinite(v[i]) || v[i] < 0) return false;
+        if (i < 3 && *end != ',') return false;
+        p = end + (i < 3 ? 1 : 0);
+    }
+    if (*p != 0) return false;
+    out = v;
+    return true;
+}
+
 std::vector<ScreenLabel> LabelsOnScreen(World& world) {
     WorldLabelView view;
     view.screenPixels = Input::screenSize();

@@ -1,8 +1,6 @@
 #include "apps/floe/host.hpp"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -32,21 +30,6 @@ void ChooseStore(const AppOptions& o, bool persistentByDefault) {
     (void)persistentByDefault;
     SetCurrentSettings(OpenPlatformSettings(log));
 #endif
-}
-
-bool ParseSafeArea(const std::string& text, glm::vec4& out) {
-    glm::vec4 v{0.0f};
-    const char* p = text.c_str();
-    for (int i = 0; i < 4; ++i) {
-        char* end = nullptr;
-        v[i] = std::strtof(p, &end);
-        if (end == p || !std::isfinite(v[i]) || v[i] < 0) return false;
-        if (i < 3 && *end != ',') return false;
-        p = end + (i < 3 ? 1 : 0);
-    }
-    if (*p != 0) return false;
-    out = v;
-    return true;
 }
 
 void ApplySafeAreaToScreen(const AppOptions& o) {

@@ -17,8 +17,6 @@ struct AppOptions {
     glm::vec4 safeArea{0.0f};  // --safe-area T,R,B,L: stand-in notch insets, logical px
 };
 
-// Reads "T,R,B,L" (four numbers, 0 or more); false on anything else.
-bool ParseSafeArea(const std::string& text, glm::vec4& out);
 // Headless runs: the --safe-area insets straight into the input's screen (pixels = logical px).
 void ApplySafeAreaToScreen(const AppOptions& options);
 

@@ -110,6 +110,20 @@ TEST(Driver, GetSetAndCallReachFieldsAndOperations) {
     EXPECT_NE(out.find("[\"/Thing\"]"), std::string::npos) << out;
 }
 
+TEST(DriverParse, SafeAreaOptionIsFourNonNegativeNumbers) {
+    Vec4 v{-1};
+    EXPECT_TRUE(ParseSafeArea("47,0,34,0", v));
+    EXPECT_EQ(v, Vec4(47, 0, 34, 0));
+    EXPECT_TRUE(ParseSafeArea("0,44.5,21,44.5", v));
+    EXPECT_EQ(v, Vec4(0, 44.5f, 21, 44.5f));
+    for (const char* bad : {"", "47,0,34", "47,0,34,0,", "47;0;34;0", "-1,0,0,0", "nan,0,0,0",
+                            "inf,0,0,0", "a,b,c,d", "47,0,34,0x"}) {
+        Vec4 kept{9};
+        EXPECT_FALSE(ParseSafeArea(bad, kept)) << bad;
+        EXPECT_EQ(kept, Vec4(9)) << bad;
+    }
+}
+
 // A headless run pretends to be a notched phone: the HUD moves inside the insets, labels report
 // where they show; a window decides its screen itself, so its insets go through the host.
 TEST(Driver, ScreenAndSafeAreaLayTheHudOutLikeAPhone) {
