@@ -356,8 +356,8 @@ Vec2 MeasureText(const TextMeasure& measure, std::string_view text);
 // Pure: the placement of a label of `text` whose centre is at `centreWorld`, one line
 // `lineHeightWorld` tall. Every visible label is at least the view's smallest line height
 // (unless the area cannot hold it); with `keepInside` it is also at most the largest, wrapped,
-// shrunk and moved to lie whole inside the safe area, stepping aside from the `avoid`
-// rectangles (labels placed before it) where there is room.
+// shrunk and moved to lie whole inside the safe area; one it had to move also steps aside from
+// the `avoid` rectangles (labels placed before it) where there is room.
 WorldLabelPlacement PlaceWorldLabel(const WorldLabelView& view, std::string_view text,
                                     Vec3 centreWorld, float lineHeightWorld, bool keepInside,
                                     std::span<const ScreenRect> avoid = {});

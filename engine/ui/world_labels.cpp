@@ -146,9 +146,9 @@ WorldLabelPlacement PlaceWorldLabel(const WorldLabelView& view, std::string_view
         };
         centre = clampToArea(centre);
         // Labels pushed to the same edge would cover each other: step aside, up or down,
-        // whichever is nearer and still inside.
+        // whichever is nearer and still inside. Labels where they belong stay there.
         const Vec2 reach = half + Vec2(out.pointsAway ? line * 1.2f : line * 0.1f);
-        for (size_t round = 0; round < avoid.size() + 1; ++round) {
+        for (size_t round = 0; centre != out.anchorPixels && round < avoid.size() + 1; ++round) {
             auto hit = std::find_if(avoid.begin(), avoid.end(), [&](const ScreenRect& r) {
                 return centre.x - reach.x < r.max.x && centre.x + reach.x > r.min.x &&
                        centre.y - reach.y < r.max.y && centre.y + reach.y > r.min.y;

@@ -1,6 +1,7 @@
 // World labels placed on a phone screen: grown to the legible size, moved (with an arrow) or
 // wrapped to stay whole inside the safe area, and drawn where the placement says.
 #include <cmath>
+#include <vector>
 
 #include "tests/ui/ui_fixture.hpp"
 
@@ -96,6 +97,24 @@ TEST(WorldLabels, OnlyKeepOnScreenMovesThemAndBehindTheCameraHidesThem) {
     EXPECT_EQ(edge.positionWorld, Vec3(5.6f, 0, 10));
     EXPECT_FALSE(PlaceWorldLabel(view, "Sail", {0, 0, -5}, 0.5f, true).visible);
     EXPECT_FALSE(PlaceWorldLabel(view, "Sail", {0, 0, 0.2f}, 0.5f, true).visible);  // near plane
+}
+
+// Two labels pushed to the same edge stack instead of covering each other; one that shows where
+// it belongs is not moved by another.
+TEST(WorldLabels, LabelsPushedToTheSameEdgeStepAside) {
+    const WorldLabelView view = View();
+    WorldLabelPlacement first = PlaceWorldLabel(view, "SAIL", {40, 0, 10}, 0.5f, true);
+    ScreenRect taken = LabelFootprint(first);
+    std::vector<ScreenRect> avoid{taken};
+    WorldLabelPlacement second =
+        PlaceWorldLabel(view, "Sail to the islands", {40, 0.2f, 10}, 0.5f, true, avoid);
+    ScreenRect mine = LabelFootprint(second);
+    EXPECT_TRUE(mine.max.y <= taken.min.y + 0.01f || mine.min.y >= taken.max.y - 0.01f)
+        << mine.min.y << ".." << mine.max.y << " against " << taken.min.y << ".." << taken.max.y;
+    EXPECT_TRUE(Inside(second.rect, view.safeArea));
+    WorldLabelPlacement inPlace = PlaceWorldLabel(
+        view, "Sail", {0, 0, 10}, 0.5f, true, std::vector<ScreenRect>{{{450, 450}, {550, 550}}});
+    EXPECT_FALSE(inPlace.clamped);
 }
 
 TEST(WorldLabels, LegibleSizeIs12CssPixelsOnTheSmallestPhone) {
