@@ -1,9 +1,7 @@
 // The real HUD and world labels on phone screens, portrait and landscape, with and without a
 // notch: nothing drawn under the insets, every touch target big enough for a thumb, every label
 // legible and whole on screen.
-#include <optional>
-
-#include "engine/render/render.hpp"
+#include "apps/floe/driver.hpp"
 #include "game/economy/UpgradePanel.hpp"
 #include "game/feel/SettingsPanel.hpp"
 #include "game/ui/InGamePanel.hpp"
@@ -54,16 +52,6 @@ bool IgnoresSafeArea(const GameObject& go) {
 
 class ScreenFitTest : public AssetsTest {
   protected:
-    static const FontAtlas* Font() {
-        static std::optional<FontAtlas> font = [] {
-            std::string error;
-            auto f = LoadFontAtlas(DefaultFontPath(), 40.0f, &error);
-            EXPECT_TRUE(f) << error;
-            return f;
-        }();
-        return font ? &*font : nullptr;
-    }
-
     static void UsePhone(const Phone& p) {
         const Vec4 i = p.insetsCss * p.ratio;
         Input::SetScreenSize(p.css * p.ratio, {i.w, i.x}, {i.y, i.z});
@@ -71,31 +59,9 @@ class ScreenFitTest : public AssetsTest {
 
     static ScreenRect SafeArea() { return {Input::safeAreaMin(), Input::safeAreaMax()}; }
 
-    WorldLabelView View() {
-        WorldLabelView view;
-        Camera* camera = Camera::MainIn(world);
-        EXPECT_TRUE(camera);
-        view.cameraPositionWorld = camera->transform().position();
-        view.cameraRotation = camera->transform().rotation();
-        view.verticalFovDegrees = camera->fieldOfView;
-        view.nearClip = camera->nearClip;
-        view.screenPixels = Input::screenSize();
-        view.safeArea = WorldLabelBounds(world);
-        view.minLineHeightPixels = LegibleLineHeightPixels(view.screenPixels);
-        view.maxLineHeightPixels = LargestLabelLineHeightPixels(view.screenPixels);
-        const FontAtlas* font = Font();
-        if (font)
-            view.measure = [font](std::string_view t) {
-                return LayoutText(*font, t, 1.0f, TextAlign::Center).sizePixels;
-            };
-        return view;
-    }
-
     // Every label on screen is legible and whole inside the safe area.
     void ExpectLabelsFit(const Phone& phone, const std::string& moment) {
-        std::vector<ScreenLabel> labels;
-        CollectLabels(world, View(), labels);
-        for (const ScreenLabel& l : labels) {
+        for (const ScreenLabel& l : LabelsOnScreen(world)) {
             SCOPED_TRACE(phone.name + std::string(", ") + moment + ": " +
                          l.text->gameObject().Path() + " \"" + l.shown + "\"");
             EXPECT_GE(l.lineHeightPixels + kSlackPixels, kTextCss * phone.ratio);
@@ -153,9 +119,7 @@ TEST_F(ScreenFitTest, HudStaysInsideTheSafeAreaWithThumbSizedTargetsAndWholeLegi
             }
             ExpectLabelsFit(phone, settingsOpen ? "settings open" : "upgrade panel open");
             // A label wider than its own box reads as cut off.
-            std::vector<ScreenLabel> labels;
-            CollectLabels(world, View(), labels);
-            for (const ScreenLabel& l : labels) {
+            for (const ScreenLabel& l : LabelsOnScreen(world)) {
                 if (l.world) continue;
                 ScreenRect box = l.text->GetComponent<UIRect>()->screenRect();
                 EXPECT_LE(l.rect.size().x, box.size().x + kSlackPixels)
