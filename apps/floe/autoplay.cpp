@@ -543,6 +543,7 @@ int RunAutoplay(const AppOptions& o) {
     World world;
     Log::StartCapture(true);
     ChooseStore(o, false);
+    ApplySafeAreaToScreen(o);
     DriverOptions d;
     d.framesPerSecond = o.fps;
     Driver driver(world, d);
@@ -606,6 +607,7 @@ int RunTour(const AppOptions& o) {
     World world;
     Log::StartCapture(true);
     SetCurrentSettings(std::make_unique<MemorySettingsStore>());
+    ApplySafeAreaToScreen(o);
     Driver driver(world, {});
     AttachScreenshots(driver, world);
     std::string dir = o.tourDir;
