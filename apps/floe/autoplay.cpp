@@ -546,6 +546,7 @@ int RunAutoplay(const AppOptions& o) {
     World world;
     Log::StartCapture(true);
     ChooseStore(o, false);
+    ApplySafeAreaToScreen(o);
     DriverOptions d;
     d.framesPerSecond = o.fps;
     Driver driver(world, d);
@@ -564,10 +565,52 @@ int RunTour(const AppOptions&) {
     return 2;
 }
 #else
+namespace {
+
+struct TourScreen {
+    const char* name;
+    Vec2 pixels;
+    Vec4 insetsPixels;  // top, right, bottom, left
+};
+// The default headless screen (360x640 at ratio 3), a notched 390x844 phone and the same phone
+// in landscape (both at ratio 2).
+const TourScreen kTourScreens[] = {
+    {"360x640", {1080, 1920}, {0, 0, 0, 0}},
+    {"phone-notch", {780, 1688}, {94, 0, 68, 0}},
+    {"landscape", {1688, 780}, {0, 94, 42, 94}},
+};
+
+// Labels that leave the safe area (boards painted in the world aside) or are too small to read.
+std::vector<std::string> LabelProblems(World& world) {
+    std::vector<std::string> problems;
+    const ScreenRect area{Input::safeAreaMin(), Input::safeAreaMax()};
+    const float legible = LegibleLineHeightPixels(Input::screenSize());
+    for (const ScreenLabel& l : LabelsOnScreen(world)) {
+        char buf[256];
+        const bool keepsInside = !l.world || (l.text->billboard && l.text->keepOnScreen);
+        const ScreenRect& r = l.rect;
+        if (keepsInside && (r.min.x < area.min.x - 0.5f || r.min.y < area.min.y - 0.5f ||
+                            r.max.x > area.max.x + 0.5f || r.max.y > area.max.y + 0.5f)) {
+            std::snprintf(buf, sizeof buf, "\"%s\" at [%.0f, %.0f .. %.0f, %.0f] leaves the screen",
+                          l.shown.c_str(), r.min.x, r.min.y, r.max.x, r.max.y);
+            problems.emplace_back(buf);
+        }
+        if (l.lineHeightPixels < legible - 0.5f) {
+            std::snprintf(buf, sizeof buf, "\"%s\" is %.1f px tall, under %.1f", l.shown.c_str(),
+                          l.lineHeightPixels, legible);
+            problems.emplace_back(buf);
+        }
+    }
+    return problems;
+}
+
+}  // namespace
+
 int RunTour(const AppOptions& o) {
     World world;
     Log::StartCapture(true);
     SetCurrentSettings(std::make_unique<MemorySettingsStore>());
+    ApplySafeAreaToScreen(o);
     Driver driver(world, {});
     AttachScreenshots(driver, world);
     std::string dir = o.tourDir;
@@ -586,10 +629,45 @@ int RunTour(const AppOptions& o) {
     b.maxGameSeconds = o.minutes * 60;
     b.levelsWanted = 1;
     std::vector<std::string> taken;
+    // Every moment is also checked on phone screens: no label may leave the screen or the
+    // notch's safe area, or be too small to read.
+    const ScreenInfo standard = Input::screen();
+    int badLabels = 0;
+    auto use = [](const TourScreen& screen) {
+        const Vec4& i = screen.insetsPixels;
+        Input::SetScreenSize(screen.pixels, {i.w, i.x}, {i.y, i.z});
+    };
+    auto checkLabels = [&](const std::string& moment) {
+        for (const TourScreen& screen : kTourScreens) {
+            use(screen);
+            for (const std::string& problem : LabelProblems(world))
+                ++badLabels,
+                    std::printf("tour: %s, %s: %s\n", moment.c_str(), screen.name, problem.c_str());
+        }
+        Input::SetScreenSize(standard.sizePixels, standard.insetTopLeftPixels,
+                             standard.insetBottomRightPixels);
+    };
     auto once = [&](const std::string& name) {
         if (std::find(taken.begin(), taken.end(), name) != taken.end()) return;
         taken.push_back(name);
         take(name);
+        checkLabels(name);
+        // The moment the first tutorial hint points away, on a notched phone and in landscape.
+        // The thumb lifts first: a stick held on one screen would sit oddly on another.
+        if (name == "building-finished") {
+            std::string ignored;
+            HoldJoystick(world, 0, 0, ignored);
+            driver.StepFrame();
+        }
+        if (name == "building-finished")
+            for (const TourScreen& screen : kTourScreens) {
+                if (screen.pixels == standard.sizePixels) continue;
+                use(screen);
+                taken.push_back(screen.name);
+                take(screen.name);
+                Input::SetScreenSize(standard.sizePixels, standard.insetTopLeftPixels,
+                                     standard.insetBottomRightPixels);
+            }
     };
     // Key moments; some are taken a little later so the effect is on screen.
     std::string pending;
@@ -645,12 +723,12 @@ int RunTour(const AppOptions& o) {
             once(name);
         }
     };
-    // splash, base, paying, built, carving, level building, upgrade panel, ship, level complete,
-    // tutorial complete, next-goal hint
-    const size_t wanted = 11;
+    // splash, base, paying, built (+ notched phone, landscape), carving, level building,
+    // upgrade panel, ship, level complete, tutorial complete, next-goal hint
+    const size_t wanted = 13;
     b.stopWhen = [&]() { return taken.size() >= wanted && pending.empty(); };
     PlayBot(world, driver, b, std::cout);
-    int code = taken.size() >= wanted ? 0 : 1;
+    int code = taken.size() >= wanted && badLabels == 0 ? 0 : 1;
     DetachScreenshots();
     return code;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/data/data.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace floe {
 
@@ -32,6 +33,13 @@ struct DriverOptions {
     int framesPerSecond = 60;
 };
 
+// Reads the --safe-area option, "T,R,B,L": four numbers, 0 or more; false on anything else.
+bool ParseSafeArea(std::string_view text, Vec4& out);
+
+// The labels drawn now: the HUD's, and the world labels placed against the main camera on the
+// input's screen, measured with the game's font.
+std::vector<ScreenLabel> LabelsOnScreen(World& world);
+
 class Driver {
   public:
     Driver(World& world, DriverOptions options);
@@ -46,6 +54,9 @@ class Driver {
     float frameSeconds() const { return 1.0f / static_cast<float>(options_.framesPerSecond); }
     // Optional hook to take a screenshot (set by a host that has a GL context).
     std::function<bool(const std::string& file, std::string& error)> screenshot;
+    // Set by a host whose window decides the screen: `safe-area` goes through it (the host
+    // applies the insets every frame, pixels: top, right, bottom, left) and `screen` is refused.
+    std::function<void(Vec4 insetsPixels)> hostSafeArea;
     bool booted() const { return booted_; }
 
     // One line per command, "usage: what it does", in the order `help` lists them.
@@ -85,6 +96,10 @@ class Driver {
     std::string Stick(const DriverCommand& c);
     std::string Touch(const DriverCommand& c);
     std::string Rect(const DriverCommand& c);
+    // In driver_screen.cpp: the screen's size, its safe area and the labels drawn on it.
+    std::string Screen(const DriverCommand& c);
+    std::string SafeArea(const DriverCommand& c);
+    std::string Labels(const DriverCommand& c);
 
     World& world_;
     DriverOptions options_;

@@ -104,8 +104,8 @@ class GuidedBot {
     bool BuyUpgrades(const ScreenView& view);
     std::optional<int> Wallet(const ScreenView& view) const;
     // The marker the pointer was leading to: a world label in the pointer's last direction.
-    const ScreenLabel* MarkerAhead(const ScreenView& view) const;
-    void Carve(const ScreenView& view, const ScreenLabel* marker);
+    const SeenLabel* MarkerAhead(const ScreenView& view) const;
+    void Carve(const ScreenView& view, const SeenLabel* marker);
 
     World& world_;
     Driver& driver_;
@@ -192,7 +192,7 @@ std::optional<int> GuidedBot::Wallet(const ScreenView& view) const {
     // The number beside the coin icon at the top of the screen (hidden when the wallet is empty).
     for (const ScreenImage& icon : view.images) {
         if (icon.shape != "coin" || icon.rect.center().y > view.size.y * 0.25f) continue;
-        for (const ScreenLabel& l : view.labels) {
+        for (const SeenLabel& l : view.labels) {
             if (l.inWorld) continue;
             std::optional<int> n = Number(l.text);
             if (!n) continue;
@@ -210,19 +210,19 @@ bool GuidedBot::BuyUpgrades(const ScreenView& view) {
     // Cards: a kind's name and its price on one line of the panel; buy the cheapest we can pay.
     std::optional<int> wallet = Wallet(view);
     if (!wallet) return false;
-    const ScreenLabel* best = nullptr;
+    const SeenLabel* best = nullptr;
     int bestPrice = 0;
     bool panel = false;
-    for (const ScreenLabel& name : view.labels) {
+    for (const SeenLabel& name : view.labels) {
         if (name.inWorld) continue;
         if (name.text.rfind("Speed", 0) != 0 && name.text.rfind("Capacity", 0) != 0 &&
             name.text.rfind("Grinder", 0) != 0)
             continue;
         panel = true;
         // The card's own price: the number most nearly under its name.
-        const ScreenLabel* own = nullptr;
+        const SeenLabel* own = nullptr;
         float ownScore = 0;
-        for (const ScreenLabel& price : view.labels) {
+        for (const SeenLabel& price : view.labels) {
             if (price.inWorld || !Number(price.text)) continue;
             Vec2 d = price.rect.center() - name.rect.center();
             if (d.y < 0 || d.y > view.size.y * 0.2f) continue;
@@ -242,11 +242,11 @@ bool GuidedBot::BuyUpgrades(const ScreenView& view) {
     return false;
 }
 
-const ScreenLabel* GuidedBot::MarkerAhead(const ScreenView& view) const {
+const SeenLabel* GuidedBot::MarkerAhead(const ScreenView& view) const {
     if (!view.sled) return nullptr;
-    const ScreenLabel* best = nullptr;
+    const SeenLabel* best = nullptr;
     float bestScore = 1e9f;
-    for (const ScreenLabel& l : view.labels) {
+    for (const SeenLabel& l : view.labels) {
         if (!l.inWorld || l.text.empty() || l.text[0] == '+' || l.text == "MAX") continue;
         // Signs that float over their spot say where to go; a sign beside a place only names it.
         if (l.groundPixels.y - l.rect.max.y < pxPerMeter_) continue;
@@ -265,7 +265,7 @@ const ScreenLabel* GuidedBot::MarkerAhead(const ScreenView& view) const {
     return bestScore < 12 ? best : nullptr;
 }
 
-void GuidedBot::Carve(const ScreenView& view, const ScreenLabel* marker) {
+void GuidedBot::Carve(const ScreenView& view, const SeenLabel* marker) {
     // Round and round the marker from its rim inwards, and out again: the cut is a lane a
     // little wider than the sled.
     double now = world_.time();
@@ -309,7 +309,7 @@ void GuidedBot::Think() {
         if (!arrow || green) arrow = &a;
     }
     bool carveSaid = false;
-    for (const ScreenLabel& l : view.labels)
+    for (const SeenLabel& l : view.labels)
         if (l.inWorld && Contains(l.text, "arve")) carveSaid = true;
     Touch(carveSaid);
 
@@ -334,11 +334,11 @@ void GuidedBot::Think() {
         standingSince_ = -1;
         if (now - lastCarveAt_ > 8) spiralStart_ = -1;
         doing_ = "following the arrow";
-        if (const ScreenLabel* m = MarkerAhead(view)) followedText_ = m->text;
+        if (const SeenLabel* m = MarkerAhead(view)) followedText_ = m->text;
         Steer(arrow->direction, 1);
         return;
     }
-    const ScreenLabel* marker = MarkerAhead(view);
+    const SeenLabel* marker = MarkerAhead(view);
     if (marker && carveSaid && marker->text.rfind("Hold", 0) == 0) {
         lastCarveAt_ = now;
         Carve(view, marker);
@@ -386,7 +386,7 @@ void GuidedBot::WatchMotion(const ScreenView& view) {
     // How far the world slid on screen since the last look: the median over the signs seen both
     // times (matched by their text).
     std::vector<std::pair<std::string, Vec2>> spots;
-    for (const ScreenLabel& l : view.labels)
+    for (const SeenLabel& l : view.labels)
         if (l.inWorld) spots.emplace_back(l.text, l.groundPixels);
     std::vector<float> moves;
     for (const auto& [text, at] : spots)

@@ -33,12 +33,18 @@ void ChooseStore(const AppOptions& o, bool persistentByDefault) {
 #endif
 }
 
+void ApplySafeAreaToScreen(const AppOptions& o) {
+    const glm::vec4& s = o.safeArea;
+    Input::SetScreenSize(Input::screenSize(), {s.w, s.x}, {s.y, s.z});
+}
+
 namespace {
 
 int RunHeadless(const AppOptions& o) {
     World world;
     Log::StartCapture();
     ChooseStore(o, false);
+    ApplySafeAreaToScreen(o);
     DriverOptions dopts;
     dopts.framesPerSecond = o.fps;
     Driver driver(world, dopts);

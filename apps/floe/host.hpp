@@ -1,6 +1,7 @@
 #pragma once
 // The program's hosts: headless driver, autoplay bot, screenshot tour, desktop window, browser.
 #include <cstdint>
+#include <glm/vec4.hpp>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,11 @@ struct AppOptions {
     double minutes = 30;
     // Seeds the random numbers, so that a run repeats; without it they are seeded from the clock.
     std::optional<std::uint32_t> seed;
+    glm::vec4 safeArea{0.0f};  // --safe-area T,R,B,L: stand-in notch insets, logical px
 };
+
+// Headless runs: the --safe-area insets straight into the input's screen (pixels = logical px).
+void ApplySafeAreaToScreen(const AppOptions& options);
 
 int RunApp(const AppOptions& options);
 // The settings store for this run: --save PATH, else the default file (persistentByDefault),

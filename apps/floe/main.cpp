@@ -21,7 +21,10 @@ void Usage() {
         "       floe --headless --autoplay --guided [--minutes M] [--max-stall S]\n"
         "                                               play reading only the screen\n"
         "       floe --tour DIR                         screenshots of key moments\n"
-        "every mode also takes --seed N (0 to 4294967295): the same random numbers every run\n");
+        "every mode also takes --seed N (0 to 4294967295): the same random numbers every run\n"
+
+        "       --safe-area T,R,B,L                     notch and home-bar insets to lay the\n"
+        "                                               HUD out inside (tests, screenshots)\n");
 }
 
 }  // namespace
@@ -65,6 +68,11 @@ int main(int argc, char** argv) {
                 return 2;
             }
             opts.seed = seed;
+        } else if (arg == "--safe-area") {
+            if (!floe::ParseSafeArea(value("--safe-area"), opts.safeArea)) {
+                std::fprintf(stderr, "floe: --safe-area needs T,R,B,L (pixels, 0 or more)\n");
+                return 2;
+            }
         } else if (arg == "--help" || arg == "-h") {
             Usage();
             return 0;

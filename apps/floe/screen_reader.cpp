@@ -20,8 +20,8 @@ Vec2 Unit(Vec2 v) {
 
 }  // namespace
 
-const ScreenLabel* ScreenView::FindLabel(const std::string& text) const {
-    for (const ScreenLabel& l : labels)
+const SeenLabel* ScreenView::FindLabel(const std::string& text) const {
+    for (const SeenLabel& l : labels)
         if (!l.inWorld && l.text == text) return &l;
     return nullptr;
 }

@@ -12,7 +12,7 @@
 
 namespace floe {
 
-struct ScreenLabel {
+struct SeenLabel {
     std::string text;
     ScreenRect rect;          // pixels, origin top-left
     bool inWorld = false;     // floats in the world (else it is part of the overlay)
@@ -35,14 +35,14 @@ struct ScreenArrow {
 
 struct ScreenView {
     Vec2 size{0, 0};
-    std::vector<ScreenLabel> labels;
+    std::vector<SeenLabel> labels;
     std::vector<ScreenImage> images;
     std::vector<ScreenArrow> worldArrows;  // arrows lying in the world (on the sled, ...)
     std::optional<Vec2> sled;              // where the sled is drawn
     bool joystickShown = false;
 
     // The overlay's labels whose text is exactly `text`.
-    const ScreenLabel* FindLabel(const std::string& text) const;
+    const SeenLabel* FindLabel(const std::string& text) const;
 };
 
 class ScreenReader {

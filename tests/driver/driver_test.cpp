@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "engine/input/input.hpp"
 #include "engine/settings/settings.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/boot.hpp"
@@ -209,6 +210,74 @@ TEST(Driver, AFatalErrorIsTheOneAnswerOfItsCommandAndEndsTheRun) {
     }
 }
 
+TEST(DriverParse, SafeAreaOptionIsFourNonNegativeNumbers) {
+    Vec4 v{-1};
+    EXPECT_TRUE(ParseSafeArea("47,0,34,0", v));
+    EXPECT_EQ(v, Vec4(47, 0, 34, 0));
+    EXPECT_TRUE(ParseSafeArea("0,44.5,21,44.5", v));
+    EXPECT_EQ(v, Vec4(0, 44.5f, 21, 44.5f));
+    for (const char* bad : {"", "47,0,34", "47,0,34,0,", "47;0;34;0", "-1,0,0,0", "nan,0,0,0",
+                            "inf,0,0,0", "a,b,c,d", "47,0,34,0x"}) {
+        Vec4 kept{9};
+        EXPECT_FALSE(ParseSafeArea(bad, kept)) << bad;
+        EXPECT_EQ(kept, Vec4(9)) << bad;
+    }
+}
+
+// A headless run pretends to be a notched phone: the HUD moves inside the insets, labels report
+// where they show; a window decides its screen itself, so its insets go through the host.
+TEST(Driver, ScreenAndSafeAreaLayTheHudOutLikeAPhone) {
+    World world;
+    RegisterAllComponents();
+    Input::Reset();
+    GameObject* canvas = world.CreateGameObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* top = world.CreateGameObject("Top", &canvas->transform());
+    auto* rect = top->AddComponent<UIRect>();
+    rect->anchorMin = {0, 1};
+    rect->anchorMax = {1, 1};
+    rect->pivot = {0.5f, 1};
+    rect->sizeDelta = {0, 100};
+    top->AddComponent<Text>()->text = "1";
+    Driver d(world, {});
+    std::string out = RunScript(d,
+                                "screen 1170 2532\n"
+                                "safe-area 141 0 102 0\n"
+                                "rect /Canvas/Top\n"
+                                "labels\n"
+                                "screen 0 640\n"
+                                "safe-area 1 2 3\n"
+                                "safe-area -1 0 0 0\n"
+                                "safe-area nan 0 0 0\n"
+                                "labels now\n");
+    std::istringstream lines(out);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    ASSERT_EQ(got.size(), 9u) << out;
+    EXPECT_EQ(got[0], "ok");
+    EXPECT_EQ(got[1], "ok");
+    Json r = Json::parse(got[2]);
+    EXPECT_NEAR(r[1].get<float>(), 141, 1e-3f) << got[2];  // below the notch
+    EXPECT_NEAR(r[2].get<float>(), 1170, 1e-3f);
+    Json labels = Json::parse(got[3]);
+    ASSERT_EQ(labels.size(), 1u) << got[3];
+    EXPECT_EQ(labels[0]["path"], "/Canvas/Top");
+    EXPECT_EQ(labels[0]["world"], false);
+    EXPECT_GE(labels[0]["rect"][1].get<float>(), 141);
+    for (size_t i = 4; i < got.size(); ++i) EXPECT_EQ(got[i].rfind("error: ", 0), 0u) << got[i];
+    EXPECT_EQ(Input::screenSize(), Vec2(1170, 2532));  // the bad commands changed nothing
+    EXPECT_EQ(Input::safeAreaMin(), Vec2(0, 141));
+
+    Vec4 toHost{0};
+    d.hostSafeArea = [&](Vec4 insets) { toHost = insets; };
+    out = RunScript(d, "screen 360 640\nsafe-area 47 1 34 2\n");
+    EXPECT_EQ(out.rfind("error: screen: ", 0), 0u) << out;
+    EXPECT_NE(out.find("\nok"), std::string::npos) << out;
+    EXPECT_EQ(toHost, Vec4(47, 1, 34, 2));
+    EXPECT_EQ(Input::safeAreaMin(), Vec2(0, 141));  // the host applies them on its next frame
+    Input::Reset();
+}
+
 // Random byte-level mutations of valid command lines never crash the driver.
 TEST(DriverFuzz, MutatedCommandLinesAreHandled) {
     World world;
@@ -233,6 +302,9 @@ TEST(DriverFuzz, MutatedCommandLinesAreHandled) {
         "touch down",
         "touch up",
         "screenshot /tmp/never.png",
+        "screen 390 844",
+        "safe-area 47 0 34 0",
+        "labels",
     };
     std::mt19937 rng(7);
     const std::string alphabet = " \t\"[]{},.:/-0123456789eEnNaxyz#\\";
@@ -259,6 +331,7 @@ TEST(DriverFuzz, MutatedCommandLinesAreHandled) {
         std::ostringstream out;
         if (ParseCommandLine(line, c, err) && !c.name.empty()) d.Execute(c, out);
     }
+    Input::Reset();
     SUCCEED();
 }
 
