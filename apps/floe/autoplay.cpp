@@ -9,6 +9,8 @@
 
 #include "apps/floe/host.hpp"
 #include "apps/floe/host_gl.hpp"
+#include "apps/floe/report.hpp"
+#include "apps/floe/timeline.hpp"
 #include "engine/camera/camera.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/physics.hpp"
@@ -548,7 +550,23 @@ int RunAutoplay(const AppOptions& o) {
     Driver driver(world, d);
     BotOptions b;
     b.maxGameSeconds = o.minutes * 60;
+    b.levelsWanted = o.levels;
+    Timeline timeline;
+    if (!o.reportDir.empty()) {
+        // A report is of a whole session: play to the time bound.
+        b.onFrame = [&] { timeline.Observe(ReadGameSnapshot(world)); };
+        b.stopWhen = [] { return false; };
+    }
     int code = PlayBot(world, driver, b, std::cout);
+    if (!o.reportDir.empty()) {
+        std::string error;
+        if (!WriteReport(timeline, o.reportDir, error)) {
+            std::cerr << "floe: --report: " << error << "\n";
+            code = 1;
+        } else {
+            code = world.failed() ? 1 : 0;
+        }
+    }
     for (auto& l : Log::TakeCaptured())
         if (l.level == Log::Level::Error) std::cerr << "error: " << l.text << "\n";
     CurrentSettings().Flush();

@@ -10,9 +10,11 @@ struct AppOptions {
     std::string script;
     std::string savePath;
     std::string tourDir;
+    std::string reportDir;  // --autoplay --report DIR: the session's timeline.json and report.html
     std::string assets;
     int fps = 60;
     double minutes = 30;
+    int levels = 5;
 };
 
 int RunApp(const AppOptions& options);

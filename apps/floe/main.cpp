@@ -17,7 +17,9 @@ void Usage() {
         "usage: floe [--save PATH] [--fps N]            play in a window\n"
         "       floe --headless [--script FILE] [--fps N] [--save PATH]\n"
         "                                               run driver commands (stdin or FILE)\n"
-        "       floe --headless --autoplay [--save PATH] [--minutes M]\n"
+        "       floe --headless --autoplay [--save PATH] [--minutes M] [--levels N]\n"
+        "                                  [--report DIR]  play like a player; DIR gets\n"
+        "                                               timeline.json and report.html\n"
         "       floe --tour DIR                         screenshots of key moments\n");
 }
 
@@ -46,6 +48,10 @@ int main(int argc, char** argv) {
             opts.autoplay = true;
         else if (arg == "--minutes")
             opts.minutes = std::atof(value("--minutes"));
+        else if (arg == "--levels")
+            opts.levels = std::atoi(value("--levels"));
+        else if (arg == "--report")
+            opts.reportDir = value("--report");
         else if (arg == "--tour")
             opts.tourDir = value("--tour");
         else if (arg == "--assets")
