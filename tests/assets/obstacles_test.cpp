@@ -8,6 +8,7 @@
 #include "game/core/GameController.hpp"
 #include "game/core/SaveSystemManager.hpp"
 #include "game/economy/Construction.hpp"
+#include "game/economy/LevelUnlock.hpp"
 #include "game/travel/Port.hpp"
 #include "tests/assets/assets_fixture.hpp"
 
@@ -36,19 +37,22 @@ class ObstaclesTest : public AssetsTest {
 
 TEST_F(ObstaclesTest, TheSledSlidesAlongEveryObstacleAndDrivesOn) {
     BootIntoBase();
-    // Every area of the base opened and every site paid (twice: a paid site may open more).
+    // Every area of the base opened (already shown) and every site paid, in passes: a paid
+    // site may hold more.
     GameController::instance->levelIndex = 1000;
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 3; ++pass) {
         for (Construction* site : world.FindObjectsOfType<Construction>(true))
             SaveSystemManager::SaveField(site->SaveKey(), site->constructionPrice);
+        for (LevelUnlock* unlock : world.FindObjectsOfType<LevelUnlock>(true))
+            SaveSystemManager::SaveField(unlock->SaveKey(), 1);
         LoadAndLand("S_Base");
     }
     const int groundLayer = world.NameToLayer("Ground");
     ASSERT_GE(groundLayer, 0);
     const LayerMask ground{1u << groundLayer};
     const LayerMask others{~ground.bits};
-    ASSERT_GE(Obstacles(groundLayer).size(), 5u)
-        << "the base's trading post, workshop and igloos at least";
+    ASSERT_GE(Obstacles(groundLayer).size(), 10u)
+        << "the base's trading posts, workshop and igloos at least";
 
     std::string error;
     int approaches = 0, obstacleCount = 0;
