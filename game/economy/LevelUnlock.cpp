@@ -53,7 +53,10 @@ void LevelUnlock::Start() {
 
 Routine LevelUnlock::RevealRoutine() {
     // After the ship has set the player ashore, and after any other part's reveal.
+    waiting_ = true;
+    ++waitingReveals_;
     co_await WaitUntil([] { return PlayerAshore() && !Revealing(); });
+    StopWaiting();
     VirtualCameraController* rig = VirtualCameraController::instance.Get();
     if (!rig || !revealCamera) co_return;
     revealing_ = Ref<LevelUnlock>(this);
@@ -67,12 +70,24 @@ Routine LevelUnlock::RevealRoutine() {
 void LevelUnlock::EndReveal() {
     if (revealing_.Get() != this) return;
     revealing_ = {};
+    // Another part waits to be shown: the camera goes straight on to it.
+    if (waitingReveals_ > 0) {
+        if (revealCamera) revealCamera->priority = 0;
+        return;
+    }
     if (VirtualCameraController* rig = VirtualCameraController::instance.Get())
         rig->ChangeCamera(true, nullptr, nullptr);
     ShowStick(true);
 }
 
+void LevelUnlock::StopWaiting() {
+    if (!waiting_) return;
+    waiting_ = false;
+    --waitingReveals_;
+}
+
 void LevelUnlock::OnDisable() {
+    StopWaiting();
     EndReveal();
 }
 

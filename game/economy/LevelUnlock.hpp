@@ -29,7 +29,10 @@ class LevelUnlock : public Component {
     std::string SaveKey() const;
     // A reveal is running in this world (one at a time).
     static bool Revealing() { return static_cast<bool>(revealing_); }
-    static void ResetStatics() { revealing_ = {}; }
+    static void ResetStatics() {
+        revealing_ = {};
+        waitingReveals_ = 0;
+    }
 
     // Shows the objects of an open part, before any start step of the scene, so sites inside
     // read their saved payments with everyone else.
@@ -43,7 +46,10 @@ class LevelUnlock : public Component {
   private:
     Routine RevealRoutine();
     void EndReveal();
+    void StopWaiting();
+    bool waiting_ = false;  // this part's reveal waits for its turn
     static inline Ref<LevelUnlock> revealing_;
+    static inline int waitingReveals_ = 0;
 };
 
 }  // namespace floe

@@ -7,6 +7,7 @@
 #include "game/core/SaveSystemManager.hpp"
 #include "game/economy/Construction.hpp"
 #include "game/economy/LevelUnlock.hpp"
+#include "game/travel/CameraRig.hpp"
 #include "game/ui/InGamePanel.hpp"
 #include "game/ui/UIController.hpp"
 #include "tests/assets/assets_fixture.hpp"
@@ -125,8 +126,15 @@ TEST_F(BaseGrowthTest, TheCameraShowsANewPartOnceThePlayerIsAshoreAndOnlyTheFirs
     ASSERT_GE(revealAt, ashoreAt) << "the reveal waits for the player to be ashore";
     ASSERT_GT(backAt, revealAt);
     EXPECT_NEAR(backAt - revealAt, first->revealSeconds, 0.1);
-    EXPECT_TRUE(StickShown());
+    // Parts opening with the same level follow one another; then the stick is back.
+    int sameLevel = 0;
+    for (LevelUnlock* unlock : Unlocks()) sameLevel += unlock->unlockAtLevelIndex == level;
+    for (int i = 0; i < 60 * 4 * sameLevel && LevelUnlock::Revealing(); ++i) Frames(1);
     EXPECT_FALSE(LevelUnlock::Revealing());
+    EXPECT_TRUE(StickShown());
+    Frames(1);
+    EXPECT_EQ(LiveCamera(), &VirtualCameraController::instance->activeCam->gameObject())
+        << "the player's camera is live again";
 
     // The next return shows the part without the camera trip.
     LoadBase(level, true);
