@@ -16,6 +16,10 @@
 #include "engine/ui/ui.hpp"
 #include "engine/voxel/voxel.hpp"
 #include "game/boot.hpp"
+#include "game/core/GameController.hpp"
+#include "game/core/SaveSystemManager.hpp"
+#include "game/economy/Construction.hpp"
+#include "game/economy/LevelUnlock.hpp"
 #include "game/economy/economy.hpp"
 #include "game/islands/islands.hpp"
 #include "game/player/PlayerController.hpp"
@@ -81,6 +85,21 @@ class AssetsTest : public ::testing::Test {
     }
 
     Vec3 PlayerPosition() const { return PlayerController::instance->transform().position(); }
+
+    // The base with every part open (already shown once) and every site paid, loaded again in
+    // passes, since a finished site may hold more parts; then `settleSeconds` of frames.
+    void FinishTheWholeBase(float settleSeconds) {
+        GameController::instance->levelIndex = 1000;
+        for (int pass = 0; pass < 3; ++pass) {
+            for (Construction* site : world.FindObjectsOfType<Construction>(true))
+                SaveSystemManager::SaveField(site->SaveKey(), site->constructionPrice);
+            for (LevelUnlock* unlock : world.FindObjectsOfType<LevelUnlock>(true))
+                SaveSystemManager::SaveField(unlock->SaveKey(), 1);
+            world.LoadScene("S_Base");
+            Seconds(settleSeconds);
+        }
+        ASSERT_EQ(world.activeScene().name(), "S_Base");
+    }
 
     // Steers the player with the on-screen stick towards (x, z) on the ground, the way a thumb
     // would, until it is within `tolerance` or `maxSeconds` pass. The stick is released at the

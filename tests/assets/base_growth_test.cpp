@@ -52,12 +52,7 @@ class BaseGrowthTest : public AssetsTest {
 TEST_F(BaseGrowthTest, EachPartOpensWithItsLevelAndCostsMoreThanTheOneBefore) {
     BootIntoBase();
     // Every part, nested ones too, seen with every site paid so that nested parts can stand.
-    GameController::instance->levelIndex = 1000;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (Construction* site : world.FindObjectsOfType<Construction>(true))
-            SaveSystemManager::SaveField(site->SaveKey(), site->constructionPrice);
-        LoadBase(1000, false);
-    }
+    FinishTheWholeBase(0.05f);
     std::map<std::string, int> opensAt;
     std::vector<std::pair<int, int>> prices;  // (level, price) of each part's site
     for (LevelUnlock* unlock : Unlocks()) {

@@ -5,10 +5,6 @@
 // Here the sled drives into and along every solid obstacle of every scene, the base finished.
 #include <cmath>
 
-#include "game/core/GameController.hpp"
-#include "game/core/SaveSystemManager.hpp"
-#include "game/economy/Construction.hpp"
-#include "game/economy/LevelUnlock.hpp"
 #include "game/travel/Port.hpp"
 #include "tests/assets/assets_fixture.hpp"
 
@@ -37,16 +33,8 @@ class ObstaclesTest : public AssetsTest {
 
 TEST_F(ObstaclesTest, TheSledSlidesAlongEveryObstacleAndDrivesOn) {
     BootIntoBase();
-    // Every area of the base opened (already shown) and every site paid, in passes: a paid
-    // site may hold more.
-    GameController::instance->levelIndex = 1000;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (Construction* site : world.FindObjectsOfType<Construction>(true))
-            SaveSystemManager::SaveField(site->SaveKey(), site->constructionPrice);
-        for (LevelUnlock* unlock : world.FindObjectsOfType<LevelUnlock>(true))
-            SaveSystemManager::SaveField(unlock->SaveKey(), 1);
-        LoadAndLand("S_Base");
-    }
+    FinishTheWholeBase(6);
+    ASSERT_TRUE(PlayerController::instance->gameObject().activeInHierarchy());
     const int groundLayer = world.NameToLayer("Ground");
     ASSERT_GE(groundLayer, 0);
     const LayerMask ground{1u << groundLayer};
