@@ -15,12 +15,14 @@ struct AppOptions {
     std::string script;
     std::string savePath;
     std::string tourDir;
+    std::string reportDir;  // --autoplay --report DIR: the session's timeline.json and report.html
     std::string assets;
     int fps = 60;
     double minutes = 30;
     // Seeds the random numbers, so that a run repeats; without it they are seeded from the clock.
     std::optional<std::uint32_t> seed;
     glm::vec4 safeArea{0.0f};  // --safe-area T,R,B,L: stand-in notch insets, logical px
+    int levels = 5;
 };
 
 // Headless runs: the --safe-area insets straight into the input's screen (pixels = logical px).

@@ -17,14 +17,14 @@ void Usage() {
         "usage: floe [--save PATH] [--fps N]            play in a window\n"
         "       floe --headless [--script FILE] [--fps N] [--save PATH]\n"
         "                                               run driver commands (stdin or FILE)\n"
-        "       floe --headless --autoplay [--save PATH] [--minutes M]\n"
+        "       floe --headless --autoplay [--save PATH] [--minutes M] [--levels N]\n"
+        "                                  [--report DIR]  play like a player; DIR gets\n"
+        "                                               timeline.json and report.html\n"
         "       floe --headless --autoplay --guided [--minutes M] [--max-stall S]\n"
         "                                               play reading only the screen\n"
         "       floe --tour DIR                         screenshots of key moments\n"
-        "every mode also takes --seed N (0 to 4294967295): the same random numbers every run\n"
-
-        "       --safe-area T,R,B,L                     notch and home-bar insets to lay the\n"
-        "                                               HUD out inside (tests, screenshots)\n");
+        "every mode also takes --seed N (0 to 4294967295): the same random numbers every run,\n"
+        "and --safe-area T,R,B,L: notch and home-bar insets to lay the HUD out inside\n");
 }
 
 }  // namespace
@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
             opts.maxStallSeconds = std::atof(value("--max-stall"));
         else if (arg == "--minutes")
             opts.minutes = std::atof(value("--minutes"));
+        else if (arg == "--levels")
+            opts.levels = std::atoi(value("--levels"));
+        else if (arg == "--report")
+            opts.reportDir = value("--report");
         else if (arg == "--tour")
             opts.tourDir = value("--tour");
         else if (arg == "--assets")

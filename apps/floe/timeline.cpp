@@ -121,11 +121,11 @@ void Timeline::Observe(const GameSnapshot& s) {
                 Add(MilestoneKind::BuildingFinished, s.sceneName + " " + std::to_string(n + 1));
     }
     // A site is paid once and stays paid, in this run and every later one.
-    for (const auto& [key, paid] : s.sites) {
-        // Named, not the binding itself: the web build's compiler cannot capture bindings.
-        const std::string& name = key;
+    for (const auto& site : s.sites) {
+        const std::string& key = site.first;
+        const bool paid = site.second;
         auto known = std::find_if(sites_.begin(), sites_.end(),
-                                  [&](const auto& entry) { return entry.first == name; });
+                                  [&](const auto& entry) { return entry.first == key; });
         if (known == sites_.end()) {
             sites_.emplace_back(key, paid);
             continue;
