@@ -14,15 +14,25 @@ namespace {
 constexpr const char* kPrefix = "floe:";
 
 // Every call catches: localStorage throws when disabled (privacy settings) or full (quota).
+// 0: no storage at all, 1: readable and writable, 2: readable but full.
 // clang-format off
-EM_JS(int, floe_ls_usable, (), {
+EM_JS(int, floe_ls_access, (), {
+  try {
+    localStorage.getItem('floe.probe');
+  } catch (e) {
+    return 0;
+  }
   try {
     localStorage.setItem('floe.probe', '1');
     localStorage.removeItem('floe.probe');
     return 1;
   } catch (e) {
-    return 0;
+    return 2;
   }
+});
+// The page tells the player: "full", "unavailable", or "ok" once writes go through again.
+EM_JS(void, floe_ls_tell_page, (const char* state), {
+  if (typeof Module.onStorageState === 'function') Module.onStorageState(UTF8ToString(state));
 });
 // clang-format on
 
@@ -147,28 +157,36 @@ std::optional<floe::SettingValue> Decode(const std::string& stored) {
 namespace floe {
 
 LocalStorageSettingsStore::LocalStorageSettingsStore(SettingsLog log) : log_(std::move(log)) {
-    available_ = floe_ls_usable() != 0;
+    const int access = floe_ls_access();
+    available_ = access != 0;
     char* raw = available_ ? floe_ls_read_prefixed(kPrefix) : nullptr;
     if (raw == nullptr) {
         available_ = false;
-        Report("settings: localStorage is unavailable; settings are kept in memory for this run");
+        Report(
+            "settings: localStorage is unavailable (blocked by the browser); progress is kept in "
+            "memory for this run only");
+        floe_ls_tell_page("unavailable");
         return;
     }
     const nlohmann::json items = nlohmann::json::parse(raw, nullptr, false);
     std::free(raw);
-    if (!items.is_array()) return;
-    for (const nlohmann::json& item : items) {
-        if (!item.is_array() || item.size() != 2 || !item[0].is_string() || !item[1].is_string())
-            continue;
-        const std::string key = item[0].get<std::string>();
-        std::optional<SettingValue> value = Decode(item[1].get<std::string>());
-        if (!value) {
-            Report("settings: ignoring the localStorage item '" + std::string(kPrefix) + key +
-                   "': expected i:<int>, f:<float> or t:<text>");
-            continue;
+    if (items.is_array()) {
+        for (const nlohmann::json& item : items) {
+            if (!item.is_array() || item.size() != 2 || !item[0].is_string() ||
+                !item[1].is_string())
+                continue;
+            const std::string key = item[0].get<std::string>();
+            std::optional<SettingValue> value = Decode(item[1].get<std::string>());
+            if (!value) {
+                Report("settings: ignoring the localStorage item '" + std::string(kPrefix) + key +
+                       "': expected i:<int>, f:<float> or t:<text>");
+                continue;
+            }
+            values_.insert_or_assign(key, std::move(*value));
         }
-        values_.insert_or_assign(key, std::move(*value));
     }
+    // Full storage still reads: the saved progress is there, only new writes must wait.
+    if (access == 2) SetWritesFailing(true);
 }
 
 void LocalStorageSettingsStore::Report(const std::string& line) {
@@ -177,6 +195,26 @@ void LocalStorageSettingsStore::Report(const std::string& line) {
     } else {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
+}
+
+void LocalStorageSettingsStore::SetWritesFailing(bool failing) {
+    if (failing == writeFailing_) return;
+    writeFailing_ = failing;
+    if (failing) {
+        Report(
+            "settings: localStorage is full or refuses writes; the game goes on and keeps "
+            "changes in memory, saving them once there is room");
+        floe_ls_tell_page("full");
+    } else {
+        Report("settings: localStorage accepts writes again; every change is saved");
+        floe_ls_tell_page("ok");
+    }
+}
+
+bool LocalStorageSettingsStore::WriteItem(const std::string& key) {
+    const SettingValue* value = Find(key);
+    if (value == nullptr) return floe_ls_remove((kPrefix + key).c_str()) != 0;
+    return floe_ls_set((kPrefix + key).c_str(), Encode(*value).c_str()) != 0;
 }
 
 void LocalStorageSettingsStore::Set(std::string_view key, SettingValue value) {
@@ -189,15 +227,26 @@ void LocalStorageSettingsStore::Set(std::string_view key, SettingValue value) {
                "only");
         return;
     }
-    const bool ok = floe_ls_set((kPrefix + std::string(key)).c_str(), encoded.c_str()) != 0;
-    if (!ok && !writeFailing_) {
-        Report(
-            "settings: localStorage refused a write (full or disabled); changes are kept in "
-            "memory");
-    } else if (ok && writeFailing_) {
-        Report("settings: localStorage accepts writes again");
+    // While writes fail, later ones queue behind them: a key written later never reaches
+    // storage ahead of one refused earlier.
+    if (writeFailing_ || !WriteItem(std::string(key))) {
+        unsaved_.insert(std::string(key));
+        SetWritesFailing(true);
     }
-    writeFailing_ = !ok;
+}
+
+void LocalStorageSettingsStore::Flush() {
+    if (!writeFailing_) return;
+    // A full store refuses quickly, but there is no need to ask every frame.
+    const double now = emscripten_get_now();
+    if (now - lastRetryMilliseconds_ < 1000.0) return;
+    lastRetryMilliseconds_ = now;
+    while (!unsaved_.empty()) {
+        if (!WriteItem(*unsaved_.begin())) return;
+        unsaved_.erase(unsaved_.begin());
+    }
+    if (floe_ls_access() != 1) return;  // nothing waited, but there is still no room
+    SetWritesFailing(false);
 }
 
 const SettingValue* LocalStorageSettingsStore::Find(std::string_view key) const {
@@ -209,12 +258,17 @@ bool LocalStorageSettingsStore::Erase(std::string_view key) {
     auto it = values_.find(key);
     if (it == values_.end()) return false;
     values_.erase(it);
-    if (available_) floe_ls_remove((kPrefix + std::string(key)).c_str());
+    if (available_) {
+        // Removing frees room, so it never has to wait behind refused writes.
+        unsaved_.erase(std::string(key));
+        floe_ls_remove((kPrefix + std::string(key)).c_str());
+    }
     return true;
 }
 
 void LocalStorageSettingsStore::Clear() {
     values_.clear();
+    unsaved_.clear();
     if (available_ && floe_ls_remove_prefixed(kPrefix) == 0) {
         Report("settings: localStorage refused to clear the settings");
     }

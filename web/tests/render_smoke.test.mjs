@@ -13,7 +13,7 @@ import { serve } from './server.mjs';
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const pageDir = process.env.FLOE_WEB_DEMO_DIR || path.join(repo, 'build/web/web/render-demo');
 const missing = !fs.existsSync(path.join(pageDir, 'index.html'))
-  ? `no web build at ${pageDir} (cmake --preset web && cmake --build build/web --target floe_render_demo)`
+  ? `no web build at ${pageDir} (cmake --preset web && cmake --build build/web --target floe_render_demo_site)`
   : !chromiumPath() ? 'chromium is not installed' : '';
 
 let server, phone, url;
