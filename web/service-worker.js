@@ -16,18 +16,27 @@ const INDEX = new URL('index.html', self.location).href;
 
 const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
 
+const matches = async (response, file) =>
+  hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer())) === file.sha256;
+
+// The file as this build lists it. A hashed name never changes content, so a copy kept for an
+// earlier build will do and an update downloads only what changed; the rest is revalidated.
+async function fetchChecked(file) {
+  const url = new URL(file.url, self.location).href;
+  if (file.immutable) {
+    const copy = await caches.match(url);
+    if (copy && (await matches(copy, file))) return copy;
+  }
+  const response = await fetch(new Request(url, { cache: file.immutable ? 'default' : 'no-cache' }));
+  if (!response.ok) throw new Error(`${file.url}: HTTP ${response.status}`);
+  if (!(await matches(response, file))) throw new Error(`${file.url} is not the file of build ${BUILD.version}`);
+  return response;
+}
+
 async function precache() {
   const cache = await caches.open(CACHE);
   try {
-    await Promise.all(BUILD.files.map(async (file) => {
-      const url = new URL(file.url, self.location).href;
-      // Hashed names never change content, so the HTTP cache may answer; the rest revalidate.
-      const response = await fetch(new Request(url, { cache: file.immutable ? 'default' : 'no-cache' }));
-      if (!response.ok) throw new Error(`${file.url}: HTTP ${response.status}`);
-      const digest = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
-      if (digest !== file.sha256) throw new Error(`${file.url} is not the file of build ${BUILD.version}`);
-      await cache.put(url, response);
-    }));
+    await Promise.all(BUILD.files.map(async (file) => cache.put(new URL(file.url, self.location).href, await fetchChecked(file))));
   } catch (error) {
     await caches.delete(CACHE);  // a half-filled cache must never serve
     throw error;

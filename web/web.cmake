@@ -15,9 +15,15 @@ function(floe_web_app target)
     set(W_PRELOAD "${FLOE_DATA_DIR}@/data")
   endif()
   set(preload_flags "")
+  set(preloaded "")
   foreach(entry ${W_PRELOAD})
     list(APPEND preload_flags "SHELL:--preload-file ${entry}")  # SHELL: keeps repeated flags
+    string(REGEX REPLACE "@.*$" "" host_dir "${entry}")
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${host_dir}/*)
+    list(APPEND preloaded ${files})
   endforeach()
+  # The data package is written by the link: an edited scene must relink.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${preloaded})
   set(staging ${W_OUTPUT_DIR}-staging)
   set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${staging})
   target_link_options(${target} PRIVATE

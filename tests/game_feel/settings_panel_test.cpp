@@ -152,7 +152,7 @@ TEST_F(SettingsPanelTest, APanelThatGoesAwayWhileOpenLiftsThePause) {
 }
 
 TEST_F(SettingsPanelTest, TheInstallEntryIsThereOnlyWhileTheHostOffersIt) {
-    constexpr const char* kInstall = "/HUD/Settings/Panel/Card/InstallButton";
+    constexpr const char* kInstall = "/HUD/Settings/Panel/InstallButton";
     Tap(kGear);
     EXPECT_FALSE(Active(*world, kInstall));  // no host offer: desktop, headless
     Tap("/HUD/Settings/Panel/Card/ResumeButton");

@@ -3,8 +3,9 @@
 //   base:   navigation -> the first frame of the base, where the player can play
 // (the splash waits one second of real time before it loads the base; that wait is the game's).
 // The reference, measured in the same run and the same way, is a blank page that makes a WebGL 2
-// context and clears it in its first animation frame. Every load is a fresh browser context:
-// nothing cached, no service worker yet. Figures are medians of the rounds.
+// context and clears it in its first animation frame. Every first load is in a browser just
+// started: nothing cached, no service worker yet. The same browser then starts the game again,
+// now from the service worker's copy (a player's next start). Figures are medians of the rounds.
 // Usage: node load-time.mjs [--site DIR] [--rounds N]
 import fs from 'node:fs';
 import os from 'node:os';
@@ -54,39 +55,49 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
-async function load(browser, url, ready, read) {
-  const context = await browser.newContext(phoneContext);
-  try {
-    const page = await context.newPage();
-    await page.goto(url, { waitUntil: 'commit' });
-    await page.waitForFunction(ready, null, { timeout: 60000, polling: 20 });
-    return await page.evaluate(read);
-  } finally {
-    await context.close();
-  }
+const blankReady = () => window.firstFrameMs != null;
+const gameReady = () => window.floe && (window.floe.state === 'error' || window.floe.sceneFrameMs.S_Base != null);
+const gameTimes = () => ({ state: window.floe.state, errors: window.floe.errors, splash: window.floe.sceneFrameMs.S_Splash, base: window.floe.sceneFrameMs.S_Base });
+
+async function open(page, url, ready, read) {
+  await page.goto(url, { waitUntil: 'commit' });
+  await page.waitForFunction(ready, null, { timeout: 60000, polling: 20 });
+  return page.evaluate(read);
+}
+
+function checked(times) {
+  if (times.state === 'error') throw new Error(`the game failed to start: ${times.errors.join('; ')}`);
+  return times;
 }
 
 const game = await serve(siteDir);
 const blank = await serve(blankDir);
-const browser = await launchBrowser();
-const results = { blank: [], splash: [], base: [] };
+const results = { blank: [], splash: [], base: [], againSplash: [], againBase: [] };
 try {
   const gameUrl = `http://127.0.0.1:${game.address().port}/index.html`;
   const blankUrl = `http://127.0.0.1:${blank.address().port}/index.html`;
-  // One warm-up of each, not counted: the first launch of the GPU process is slower.
-  await load(browser, blankUrl, () => window.firstFrameMs != null, () => window.firstFrameMs);
-  await load(browser, gameUrl, () => window.floe && window.floe.sceneFrameMs.S_Base != null, () => 0);
   for (let round = 0; round < rounds; round++) {
-    results.blank.push(await load(browser, blankUrl, () => window.firstFrameMs != null, () => window.firstFrameMs));
-    const times = await load(browser, gameUrl,
-      () => window.floe && (window.floe.state === 'error' || window.floe.sceneFrameMs.S_Base != null),
-      () => ({ state: window.floe.state, errors: window.floe.errors, splash: window.floe.sceneFrameMs.S_Splash, base: window.floe.sceneFrameMs.S_Base }));
-    if (times.state === 'error') throw new Error(`the game failed to start: ${times.errors.join('; ')}`);
-    results.splash.push(times.splash);
-    results.base.push(times.base);
+    let browser = await launchBrowser();
+    try {
+      results.blank.push(await open(await (await browser.newContext(phoneContext)).newPage(), blankUrl, blankReady, () => window.firstFrameMs));
+    } finally {
+      await browser.close();
+    }
+    browser = await launchBrowser();
+    try {
+      const page = await (await browser.newContext(phoneContext)).newPage();
+      const first = checked(await open(page, gameUrl, gameReady, gameTimes));
+      results.splash.push(first.splash);
+      results.base.push(first.base);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const again = checked(await open(page, gameUrl, gameReady, gameTimes));
+      results.againSplash.push(again.splash);
+      results.againBase.push(again.base);
+    } finally {
+      await browser.close();
+    }
   }
 } finally {
-  await browser.close();
   game.close();
   blank.close();
   fs.rmSync(blankDir, { recursive: true, force: true });
@@ -94,9 +105,10 @@ try {
 
 const reference = median(results.blank);
 const seconds = (ms) => (ms / 1000).toFixed(2).padStart(6);
-console.log(`load time: headless Chromium ${phoneContext.viewport.width}x${phoneContext.viewport.height} @${phoneContext.deviceScaleFactor}, local server, ${rounds} fresh loads each`);
-console.log('                               median    min    max   vs blank page');
-for (const [name, label] of [['blank', 'blank WebGL 2 page, 1st frame'], ['splash', 'splash, first frame'], ['base', 'base, first frame (playable)']]) {
+console.log(`load time: headless Chromium ${phoneContext.viewport.width}x${phoneContext.viewport.height} @${phoneContext.deviceScaleFactor}, local server, ${rounds} rounds, seconds after navigation`);
+console.log('                                       median    min    max   vs blank page');
+for (const [name, label] of [['blank', 'blank WebGL 2 page, first frame'], ['splash', 'first visit: splash, first frame'],
+  ['base', 'first visit: base, first frame'], ['againSplash', 'next start: splash, first frame'], ['againBase', 'next start: base, first frame']]) {
   const values = results[name];
-  console.log(`${label.padEnd(30)} ${seconds(median(values))} ${seconds(Math.min(...values))} ${seconds(Math.max(...values))}   ${(median(values) / reference).toFixed(2)}x`);
+  console.log(`${label.padEnd(38)} ${seconds(median(values))} ${seconds(Math.min(...values))} ${seconds(Math.max(...values))}   ${(median(values) / reference).toFixed(2)}x`);
 }

@@ -43,7 +43,7 @@ async function startGame(prepare) {
   return game;
 }
 
-const install = `${settings}/Panel/Card/InstallButton`;
+const install = `${settings}/Panel/InstallButton`;
 const storageNotice = (game) => game.page.evaluate(() => {
   const notice = document.getElementById('notice');
   return { state: window.floe.storage, shown: notice.classList.contains('shown'), text: notice.textContent };
@@ -171,7 +171,7 @@ test('with storage full the saved game is read, changes wait in memory and are s
   assert.equal(await game.json(`get ${player} PlayerController.moneyCount`), saved, 'the saved wallet is read');
   let notice = await storageNotice(game);
   assert.equal(notice.state, 'full');
-  assert.match(notice.text, /storage is full/);
+  assert.match(notice.text, /Storage is full/);
   assert.ok(game.problems.some((p) => /localStorage is full/.test(p)), game.problems.join('\n'));
 
   await game.cmd(`call ${player} PlayerController.UpdateMoneyCount 7`);

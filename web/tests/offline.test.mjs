@@ -157,6 +157,7 @@ test('a new build is fetched in the background and runs at the next start, alone
   const first = [...watch.versions].find(([, status]) => status === 'activated')[0];
 
   server.root = nextDir;
+  server.asked = [];
   // This start still runs the build it was served from, while it asks for the new one.
   await game.page.reload();
   await game.waitForBase();
@@ -165,6 +166,10 @@ test('a new build is fetched in the background and runs at the next start, alone
   await watch.until('the new build installed and in charge', (v) =>
     v.get(first) === 'redundant' && [...v].some(([id, status]) => id !== first && status === 'activated'));
   await watch.close();
+  // Files whose hashed names the builds share came from the old build's copy.
+  const shared = next.files.filter((f) => f.immutable && old.files.some((o) => o.url === f.url)).map((f) => f.url);
+  assert.ok(shared.length >= 2, 'the wasm and the data did not change');
+  assert.deepEqual(server.asked.filter((u) => shared.includes(u.slice(1))), [], 'shared files not downloaded again');
 
   // The next start runs the new build, only its files, with the progress kept.
   await start();

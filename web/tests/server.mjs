@@ -1,6 +1,6 @@
 // A tiny static file server for the browser tests (no Python needed). `server.root` may be
 // changed between requests (a new build deployed); `server.down` makes every request fail as if
-// the network were gone; `server.requests` counts what was asked.
+// the network were gone; `server.requests` counts what was asked and `server.asked` lists it.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -14,6 +14,7 @@ const types = {
 export function serve(root) {
   const server = http.createServer((request, response) => {
     server.requests++;
+    server.asked.push(request.url);
     if (server.down) {
       request.socket.destroy();
       return;
@@ -43,5 +44,6 @@ export function serve(root) {
   server.root = root;
   server.down = false;
   server.requests = 0;
+  server.asked = [];
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
