@@ -8,11 +8,14 @@ find_program(FLOE_NODE node REQUIRED)
 execute_process(COMMAND sh -c "dpkg -L node-acorn 2>/dev/null | grep -m1 '/nodejs$'"
                 OUTPUT_VARIABLE node_path OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(FLOE_EMSCRIPTEN_NODE_PATH "${node_path}" CACHE INTERNAL "NODE_PATH Debian's emscripten needs to link")
+# The data the pages mount at /data: the font as an atlas baked at build time (apps/floe-font).
+set(FLOE_WEB_DATA_DIR ${CMAKE_BINARY_DIR}/web-data CACHE INTERNAL "What the web pages mount at /data")
+set(FLOE_WEB_FONT ${FLOE_WEB_DATA_DIR}/fonts/DejaVuSans-Bold.atlas CACHE INTERNAL "The baked font of the web data")
 
 function(floe_web_app target)
   cmake_parse_arguments(W "" "TITLE;OUTPUT_DIR" "PRELOAD" ${ARGN})
   if(NOT W_PRELOAD)
-    set(W_PRELOAD "${FLOE_DATA_DIR}@/data")
+    set(W_PRELOAD "${FLOE_WEB_DATA_DIR}@/data")
   endif()
   set(preload_flags "")
   set(preloaded "")
@@ -23,7 +26,8 @@ function(floe_web_app target)
     list(APPEND preloaded ${files})
   endforeach()
   # The data package is written by the link: an edited scene must relink.
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${preloaded})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${preloaded} ${FLOE_WEB_FONT})
+  add_dependencies(${target} floe_web_font)
   set(staging ${W_OUTPUT_DIR}-staging)
   set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${staging})
   target_link_options(${target} PRIVATE
