@@ -3,42 +3,20 @@
 // storage is asked for, and a browser that refuses storage or has it full leaves the game
 // playable with a clear message.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { test } from 'node:test';
 
-import { chromiumPath, launchBrowser, phoneContext } from './browser.mjs';
-import { GamePage, player, settings } from './game_page.mjs';
-import { serve } from './server.mjs';
+import { phoneContext } from './browser.mjs';
+import { GamePage, missing, player, serveGameToBrowser, settings } from './game_page.mjs';
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const siteDir = process.env.FLOE_WEB_SITE_DIR || path.join(repo, 'build/web/web/site');
-const missing = !fs.existsSync(path.join(siteDir, 'index.html'))
-  ? `no web build of the game at ${siteDir}`
-  : !chromiumPath() ? 'chromium is not installed' : '';
 const skip = missing || false;
-
-let server, browser, url;
-
-before(async () => {
-  if (missing) return;
-  server = await serve(siteDir);
-  url = `http://127.0.0.1:${server.address().port}/index.html`;
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const site = serveGameToBrowser();
 
 // A new player's browser, with the game at the base.
 async function startGame(prepare) {
-  const context = await browser.newContext(phoneContext);
+  const context = await site.browser.newContext(phoneContext);
   if (prepare) await prepare(context);
   const game = await GamePage.open(context);
-  await game.page.goto(url);
+  await game.page.goto(site.url);
   await game.waitForBase();
   return game;
 }
@@ -146,9 +124,9 @@ test('with storage refused the game plays on in memory and says so', { skip }, a
 });
 
 test('with storage full the saved game is read, changes wait in memory and are saved once there is room', { skip }, async () => {
-  const context = await browser.newContext(phoneContext);
+  const context = await site.browser.newContext(phoneContext);
   let game = await GamePage.open(context);
-  await game.page.goto(url);
+  await game.page.goto(site.url);
   await game.waitForBase();
   await game.cmd(`call ${player} PlayerController.UpdateMoneyCount 40`);
   const saved = await game.json(`get ${player} PlayerController.moneyCount`);

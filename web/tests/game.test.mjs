@@ -3,23 +3,14 @@
 // reload, survives a WebGL context loss, and logs no errors. Needs the web build of the game
 // (cmake --preset web && cmake --build build/web --target floe_site) and Debian's chromium.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { before, test } from 'node:test';
 
 import { decodePng } from '../tools/png.mjs';
-import { chromiumPath, launchBrowser, phoneContext } from './browser.mjs';
-import { GamePage, player, settings } from './game_page.mjs';
-import { serve } from './server.mjs';
+import { phoneContext } from './browser.mjs';
+import { GamePage, missing, player, serveGameToBrowser, settings } from './game_page.mjs';
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const siteDir = process.env.FLOE_WEB_SITE_DIR || path.join(repo, 'build/web/web/site');
-const missing = !fs.existsSync(path.join(siteDir, 'index.html'))
-  ? `no web build of the game at ${siteDir}`
-  : !chromiumPath() ? 'chromium is not installed' : '';
-
-let server, browser, game, url;
+const site = serveGameToBrowser();
+let game;
 const cmd = (line) => game.cmd(line);
 const json = (line) => game.json(line);
 const waitFor = (what, check, seconds) => game.waitFor(what, check, seconds);
@@ -40,16 +31,9 @@ async function drawnColours() {
 
 before(async () => {
   if (missing) return;
-  server = await serve(siteDir);
-  url = `http://127.0.0.1:${server.address().port}/index.html`;
-  browser = await launchBrowser();
-  game = await GamePage.open(await browser.newContext(phoneContext));
-  await game.page.goto(url);
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
+  await site.ready;
+  game = await GamePage.open(await site.browser.newContext(phoneContext));
+  await game.page.goto(site.url);
 });
 
 test('boots through the splash to the base and draws it', { skip: missing || false }, async () => {

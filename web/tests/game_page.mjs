@@ -1,8 +1,39 @@
 // A page running the web game, driven like a phone: driver commands through the page's test
-// hook, fingers through the DevTools protocol.
+// hook, fingers through the DevTools protocol; and the site and browser around a test file.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before } from 'node:test';
+import { fileURLToPath } from 'node:url';
 
-import { collectProblems } from './browser.mjs';
+import { chromiumPath, collectProblems, launchBrowser } from './browser.mjs';
+import { serve } from './server.mjs';
+
+export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const siteDir = process.env.FLOE_WEB_SITE_DIR || path.join(repo, 'build/web/web/site');
+// Why the game's browser tests cannot run here ('' when they can): pass it as their skip.
+export const missing = !fs.existsSync(path.join(siteDir, 'sw.js'))
+  ? `no web build of the game at ${siteDir} (cmake --preset web && cmake --build build/web --target floe_site)`
+  : !chromiumPath() ? 'chromium is not installed' : '';
+
+// Serves the site and runs one Chromium for the tests of a file: { server, browser, url } are
+// filled before the first test; a hook of the file's own awaits `ready` first.
+export function serveGameToBrowser() {
+  let started;
+  const env = { server: null, browser: null, url: '', ready: new Promise((resolve) => (started = resolve)) };
+  before(async () => {
+    if (missing) return started();
+    env.server = await serve(siteDir);
+    env.url = `http://127.0.0.1:${env.server.address().port}/index.html`;
+    env.browser = await launchBrowser();
+    started();
+  });
+  after(async () => {
+    await env.browser?.close();
+    env.server?.close();
+  });
+  return env;
+}
 
 export const player = '/PersistentRoot/Player';
 export const settings = '/PersistentRoot/HUD/Settings';

@@ -8,18 +8,12 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
-import { chromiumPath, launchBrowser, phoneContext } from './browser.mjs';
-import { GamePage, player } from './game_page.mjs';
-import { serve } from './server.mjs';
+import { phoneContext } from './browser.mjs';
+import { GamePage, missing, player, repo, serveGameToBrowser, siteDir } from './game_page.mjs';
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const siteDir = process.env.FLOE_WEB_SITE_DIR || path.join(repo, 'build/web/web/site');
 const stagingDir = `${siteDir}-staging`;
-const missing = !fs.existsSync(path.join(siteDir, 'sw.js')) || !fs.existsSync(stagingDir)
-  ? `no web build of the game at ${siteDir}`
-  : !chromiumPath() ? 'chromium is not installed' : '';
+const skip = missing || (fs.existsSync(stagingDir) ? '' : `no staging folder at ${stagingDir}`) || false;
 
 // The file list the build's worker was written with.
 const buildOf = (dir) => JSON.parse(/const BUILD = (\{.*?\});/.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'))[1]);
@@ -36,21 +30,17 @@ function makeNextBuild(work) {
   return out;
 }
 
-let work, nextDir, server, browser, context, url, game;
 // Each group of tests is one player's browser profile, new at its first visit.
+let work, nextDir, context, game;
+const site = serveGameToBrowser();
 
-before(async () => {
-  if (missing) return;
+before(() => {
+  if (skip) return;
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'floe-offline-'));
   nextDir = makeNextBuild(work);
-  server = await serve(siteDir);
-  url = `http://127.0.0.1:${server.address().port}/index.html`;
-  browser = await launchBrowser();
 });
 
-after(async () => {
-  await browser?.close();
-  server?.close();
+after(() => {
   if (work) fs.rmSync(work, { recursive: true, force: true });
 });
 
@@ -73,13 +63,13 @@ const pageState = (page) => page.evaluate(async () => {
 
 async function start() {
   game = await GamePage.open(context);
-  await game.page.goto(url);
+  await game.page.goto(site.url);
   await game.waitForBase();
   return game;
 }
 
-test('after the first visit the service worker holds every file of the build', { skip: missing || false }, async () => {
-  context = await browser.newContext(phoneContext);
+test('after the first visit the service worker holds every file of the build', { skip }, async () => {
+  context = await site.browser.newContext(phoneContext);
   await start();
   const build = buildOf(siteDir);
   await game.page.evaluate(() => navigator.serviceWorker.ready);
@@ -92,21 +82,21 @@ test('after the first visit the service worker holds every file of the build', {
   assert.deepEqual(game.problems, []);
 });
 
-test('with no network a reload reaches the base with the saved progress', { skip: missing || false }, async () => {
+test('with no network a reload reaches the base with the saved progress', { skip }, async () => {
   await game.cmd(`call ${player} PlayerController.UpdateMoneyCount 37`);
   const saved = await game.json(`get ${player} PlayerController.moneyCount`);
   assert.ok(saved >= 37);
   await context.setOffline(true);
-  server.down = true;
-  const asked = server.requests;
+  site.server.down = true;
+  const asked = site.server.requests;
   try {
     await game.page.reload();
     await game.waitForBase();
     assert.equal(await game.json(`get ${player} PlayerController.moneyCount`), saved);
-    assert.equal(server.requests, asked, 'nothing reached the server');
+    assert.equal(site.server.requests, asked, 'nothing reached the server');
     assert.equal((await pageState(game.page)).controlled, true);
   } finally {
-    server.down = false;
+    site.server.down = false;
     await context.setOffline(false);
   }
 });
@@ -143,8 +133,8 @@ async function leaveAfterUpdateCheck() {
   await game.page.close();
 }
 
-test('a new build is fetched in the background and runs at the next start, alone', { skip: missing || false }, async () => {
-  context = await browser.newContext(phoneContext);
+test('a new build is fetched in the background and runs at the next start, alone', { skip }, async () => {
+  context = await site.browser.newContext(phoneContext);
   await start();
   await game.page.evaluate(() => navigator.serviceWorker.ready);
   await game.cmd(`call ${player} PlayerController.UpdateMoneyCount 37`);
@@ -156,8 +146,8 @@ test('a new build is fetched in the background and runs at the next start, alone
   await watch.until('the first build active', (v) => [...v.values()].includes('activated'));
   const first = [...watch.versions].find(([, status]) => status === 'activated')[0];
 
-  server.root = nextDir;
-  server.asked = [];
+  site.server.root = nextDir;
+  site.server.asked = [];
   // This start still runs the build it was served from, while it asks for the new one.
   await game.page.reload();
   await game.waitForBase();
@@ -169,7 +159,7 @@ test('a new build is fetched in the background and runs at the next start, alone
   // Files whose hashed names the builds share came from the old build's copy.
   const shared = next.files.filter((f) => f.immutable && old.files.some((o) => o.url === f.url)).map((f) => f.url);
   assert.ok(shared.length >= 2, 'the wasm and the data did not change');
-  assert.deepEqual(server.asked.filter((u) => shared.includes(u.slice(1))), [], 'shared files not downloaded again');
+  assert.deepEqual(site.server.asked.filter((u) => shared.includes(u.slice(1))), [], 'shared files not downloaded again');
 
   // The next start runs the new build, only its files, with the progress kept.
   await start();
@@ -184,7 +174,7 @@ test('a new build is fetched in the background and runs at the next start, alone
   assert.deepEqual(game.problems, []);
 });
 
-test('a half-deployed build is not installed; the running one stays', { skip: missing || false }, async () => {
+test('a half-deployed build is not installed; the running one stays', { skip }, async () => {
   // The server has the worker of yet another build, but still the page of the current one.
   const mixed = path.join(work, 'mixed');
   fs.cpSync(nextDir, mixed, { recursive: true });
@@ -196,7 +186,7 @@ test('a half-deployed build is not installed; the running one stays', { skip: mi
   const watch = await watchWorkers();
   await watch.until('the current build active', (v) => [...v.values()].includes('activated'));
   const current = [...watch.versions].find(([, status]) => status === 'activated')[0];
-  server.root = mixed;
+  site.server.root = mixed;
   await game.page.reload();
   await game.waitForBase();
   await leaveAfterUpdateCheck();
