@@ -130,7 +130,7 @@ test('with storage full the saved game is read, changes wait in memory and are s
   await game.waitForBase();
   await game.cmd(`call ${player} PlayerController.UpdateMoneyCount 40`);
   const saved = await game.json(`get ${player} PlayerController.moneyCount`);
-  // Fill the origin's storage to the last character.
+  // Fill the origin's storage to the last character (the last ones as one-character keys).
   await game.page.evaluate(() => {
     let i = 0;
     for (let size = 1 << 20; size >= 1; size >>= 1) {
@@ -143,6 +143,13 @@ test('with storage full the saved game is read, changes wait in memory and are s
         }
       }
     }
+    for (let c = 0x4e00; ; c++) {
+      try {
+        localStorage.setItem(String.fromCharCode(c), '');
+      } catch {
+        break;
+      }
+    }
   });
   await game.page.reload();
   await game.waitForBase();
@@ -152,20 +159,23 @@ test('with storage full the saved game is read, changes wait in memory and are s
   assert.match(notice.text, /Storage is full/);
   assert.ok(game.problems.some((p) => /localStorage is full/.test(p)), game.problems.join('\n'));
 
-  await game.cmd(`call ${player} PlayerController.UpdateMoneyCount 7`);
-  assert.equal(await game.json(`get ${player} PlayerController.moneyCount`), saved + 7);
+  // A longer number than the saved one: it cannot fit until there is room.
+  const more = 10 ** String(saved).length;
+  await game.cmd(`call ${player} PlayerController.UpdateMoneyCount ${more}`);
+  assert.equal(await game.json(`get ${player} PlayerController.moneyCount`), saved + more);
   const stored = () => game.page.evaluate(() => localStorage.getItem('floe:moneyCount'));
+  await game.page.waitForTimeout(1500);  // a retry or two
   assert.equal(await stored(), `i:${saved}`, 'not saved while full');
   // Room again: the waiting change reaches storage by itself.
   await game.page.evaluate(() => {
-    for (const key of Object.keys(localStorage)) if (key.startsWith('junk')) localStorage.removeItem(key);
+    for (const key of Object.keys(localStorage)) if (!key.startsWith('floe:')) localStorage.removeItem(key);
   });
-  await game.waitFor('the change saved', async () => (await stored()) === `i:${saved + 7}`, 10);
+  await game.waitFor('the change saved', async () => (await stored()) === `i:${saved + more}`, 10);
   notice = await storageNotice(game);
   assert.equal(notice.state, 'ok');
   assert.match(notice.text, /Saving works again/);
   await game.page.reload();
   await game.waitForBase();
-  assert.equal(await game.json(`get ${player} PlayerController.moneyCount`), saved + 7);
+  assert.equal(await game.json(`get ${player} PlayerController.moneyCount`), saved + more);
   await context.close();
 });
