@@ -12,6 +12,7 @@
 #include "engine/settings/settings.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/core/SaveSystemManager.hpp"
+#include "game/feel/AppInstall.hpp"
 #include "game/feel/Feedback.hpp"
 #include "game/feel/FeelSettings.hpp"
 #include "game/feel/GamePause.hpp"
@@ -36,6 +37,7 @@ class FeelTest : public ::testing::Test {
         Log::StopCapture();
     }
     void Stop() {
+        AppInstall::SetHost({}, {});
         world.reset();
         ResetFeelStatics();
         Audio::Shutdown();
