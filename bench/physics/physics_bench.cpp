@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/physics.hpp"
+#include "engine/physics/world.hpp"
 
 namespace {
 

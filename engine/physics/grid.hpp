@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/physics/physics.hpp"
+#include "engine/physics/shapes.hpp"
 
 namespace floe::physics {
 

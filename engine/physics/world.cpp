@@ -1,8 +1,10 @@
+#include "engine/physics/world.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 #include "engine/physics/grid.hpp"
-#include "engine/physics/narrowphase.hpp"
+#include "engine/physics/motion.hpp"
 
 namespace floe::physics {
 namespace {
@@ -48,76 +50,6 @@ int CleanLayer(int layer) {
 std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) {
     if (a > b) std::swap(a, b);
     return (std::uint64_t(a) << 32) | b;
-}
-
-// Earliest fraction t of `motion` at which `a` comes within `skin` of `b`, by conservative
-// advancement: the plane through the closest features separates the shapes, and translating `a`
-// towards it by the gap cannot make them cross. The gap along a straight path is convex in t,
-// so once it stops shrinking it never shrinks again.
-bool Sweep(const WorldShape& a0, const glm::vec3& motion, const WorldShape& b, float skin,
-           float& tOut, glm::vec3& normalOut) {
-    const float eps = 1e-5f * glm::length(motion) + 1e-12f;
-    if (IsIterativePair(a0.kind, b.kind)) {
-        // A face axis that separates the shapes settles most cases without the iterative distance:
-        // it keeps them apart for the whole move, or they already touch across it. Sliding along
-        // that axis can never close the gap, so it serves as the contact normal.
-        AxisGap g = FaceAxisGap(a0, b);
-        if (g.gap > 0.0f) {
-            float closing = -glm::dot(motion, g.axis);
-            if (closing <= eps || g.gap - closing > skin) return false;
-            if (g.gap <= skin) {
-                tOut = 0.0f;
-                normalOut = g.axis;
-                return true;
-            }
-        }
-    }
-    WorldShape a = a0;
-    float t = 0.0f;
-    Separation s;
-    for (int iter = 0; iter < 24; ++iter) {
-        s = Separate(a, b);
-        float closing = -glm::dot(motion, s.normal);
-        if (closing <= eps) return false;
-        if (s.distance <= skin) {
-            tOut = t;
-            normalOut = s.normal;
-            return true;
-        }
-        t += (s.distance - 0.5f * skin) / closing;
-        if (t > 1.0f) return false;
-        a.center = a0.center + motion * t;
-    }
-    tOut = t;
-    normalOut = s.normal;
-    return true;
-}
-
-// Keeps the rest of a move out of every plane hit so far: slide along one, run along the crease
-// of two, stop in the corner of three.
-glm::vec3 ClipToPlanes(glm::vec3 rest, const glm::vec3& n, glm::vec3 (&planes)[3], int& count) {
-    bool known = false;
-    for (int i = 0; i < count; ++i) known = known || glm::dot(planes[i], n) > 0.999f;
-    if (!known) {
-        if (count == 3) return glm::vec3(0.0f);
-        planes[count++] = n;
-    }
-    float into = glm::dot(rest, n);
-    if (into < 0.0f) rest -= n * into;
-    for (int i = 0; i < count; ++i) {
-        if (glm::dot(planes[i], n) > 0.999f || glm::dot(rest, planes[i]) >= -1e-6f) continue;
-        glm::vec3 crease = glm::cross(n, planes[i]);
-        float len = glm::length(crease);
-        if (len < 1e-6f) return glm::vec3(0.0f);
-        crease /= len;
-        rest = crease * glm::dot(rest, crease);
-        for (int j = 0; j < count; ++j) {
-            if (j == i || glm::dot(planes[j], n) > 0.999f) continue;
-            if (glm::dot(rest, planes[j]) < -1e-6f) return glm::vec3(0.0f);
-        }
-        return rest;
-    }
-    return rest;
 }
 
 }  // namespace
@@ -458,11 +390,8 @@ struct World::Impl {
             for (std::uint32_t s : solids) {
                 if (budget <= 0.0f || !Collide(s, c) || !AabbOverlap(hot[s].aabb, hot[c].aabb))
                     continue;
-                if (IsIterativePair(cold[s].world.kind, cold[c].world.kind) &&
-                    FaceAxisGap(cold[s].world, cold[c].world).gap >= 0.0f)
-                    continue;
-                Separation sep = Separate(cold[s].world, cold[c].world);
-                if (sep.distance >= 0.0f) continue;
+                Separation sep;
+                if (!Penetration(cold[s].world, cold[c].world, sep)) continue;
                 float push = std::min(-sep.distance + 0.5f * skin, budget);
                 budget -= push;
                 Translate(b, sep.normal * push);
@@ -474,8 +403,7 @@ struct World::Impl {
             }
         }
 
-        glm::vec3 planes[3];
-        int planeCount = 0;
+        SlidePlanes planes;
         glm::vec3 rest = motion;
         for (int iter = 0; iter < settings.slideIterations; ++iter) {
             if (glm::dot(rest, rest) <= 1e-14f) break;
@@ -485,11 +413,10 @@ struct World::Impl {
                 Aabb swept = Grow(Swept(hot[s].aabb, rest), skin);
                 for (std::uint32_t c : candidates) {
                     if (!Collide(s, c) || !AabbOverlap(swept, hot[c].aabb)) continue;
-                    float t;
-                    glm::vec3 n;
-                    if (Sweep(cold[s].world, rest, cold[c].world, skin, t, n) && t < bestT) {
-                        bestT = t;
-                        bestNormal = n;
+                    SweepHit hit;
+                    if (Sweep(cold[s].world, rest, cold[c].world, skin, hit) && hit.t < bestT) {
+                        bestT = hit.t;
+                        bestNormal = hit.normal;
                     }
                 }
             }
@@ -502,7 +429,7 @@ struct World::Impl {
             ++stats.slideHits;
             float into = glm::dot(b.velocity, bestNormal);
             if (into < 0.0f) b.velocity -= bestNormal * into;
-            rest = ClipToPlanes(rest, bestNormal, planes, planeCount);
+            rest = planes.Clip(rest, bestNormal);
         }
     }
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "engine/physics/physics.hpp"
+#include "engine/physics/shapes.hpp"
 
 namespace floe::physics {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/physics.hpp"
+#include "engine/physics/world.hpp"
 
 namespace floe::physics {
 namespace {
