@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/physics/grid.hpp"
+#include "engine/physics/block_grid.hpp"
+#include "engine/physics/hash_grid.hpp"
 #include "engine/physics/motion.hpp"
 
 namespace floe::physics {
@@ -24,6 +25,12 @@ enum class Home : std::uint8_t {
 
 bool Finite(const glm::vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// True when `inner` lies within `outer`.
+bool Contains(const Aabb& outer, const Aabb& inner) {
+    return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.min.z <= inner.min.z &&
+           outer.max.x >= inner.max.x && outer.max.y >= inner.max.y && outer.max.z >= inner.max.z;
 }
 
 bool AabbOverlap(const Aabb& a, const Aabb& b) {
@@ -77,6 +84,18 @@ struct World::Impl {
         bool alive = false;
         std::uint32_t generation = 0;
         std::vector<std::uint32_t> colliders;
+        // Fixed colliders whose bounds met `nearBox` when the static grid was last asked (at
+        // `nearEpoch`); kept while the body's reach stays inside that box, so a body that moves
+        // a little per step asks the grid only every few steps. Entries that have left the
+        // static grid since are skipped when read.
+        std::vector<std::uint32_t> nearFixed;
+        Aabb nearBox;
+        std::uint32_t nearEpoch = 0;
+        // Where the body is listed in `bodyGrid`: its reach of some earlier step, grown; kept
+        // while its reach stays inside. `neighbors` are the bodies whose link boxes overlap it,
+        // kept up to date by whichever of two bodies changes its box.
+        Aabb linkBox;
+        std::vector<std::uint32_t> neighbors;
     };
     // Per body and step.
     struct Plan {
@@ -84,20 +103,16 @@ struct World::Impl {
         float budget = 0.0f;  // depenetration allowed this step, units
         Aabb reach;           // every place the body's colliders can get to this step
         bool active = false;  // has an enabled collider
-        std::uint32_t nearBegin = 0, nearEnd = 0;  // fixed colliders near, in `near`
         std::uint32_t linkBegin = 0, linkEnd = 0;  // bodies whose reach overlaps, in `links`
-    };
-    struct ReachEntry {
-        Aabb box;
-        std::uint32_t body;
     };
 
     WorldSettings settings;
-    StaticGrid fixed;
+    BlockGrid fixed;
+    std::uint32_t fixedEpoch = 1;  // bumped on every rebuild of `fixed`
     std::size_t fixedLive = 0;     // colliders at home in the static grid
     std::size_t fixedStale = 0;    // static grid entries whose collider has left
     std::size_t pendingFixed = 0;  // loose colliders that may join the static grid
-    SpatialGrid loose;
+    HashGrid loose;
     std::size_t looseCount = 0;
     std::vector<Hot> hot;
     std::vector<Cold> cold;
@@ -113,17 +128,14 @@ struct World::Impl {
     StepStats stats;
 
     std::vector<Plan> plans;
-    std::vector<std::uint32_t> near;
-    std::vector<std::uint64_t> links;       // (body << 32 | other body), sorted
-    std::vector<ReachEntry> sweep;          // reach boxes sorted by min x
-    std::vector<std::uint32_t> sweepOrder;  // last step's order, which makes sorting nearly free
-    std::vector<std::uint32_t> bodyStamp;
-    std::uint32_t stamp = 0;
+    std::vector<std::uint32_t> links;  // per body (see Plan), the other bodies
+    HashGrid bodyGrid;                 // bodies by their link boxes
     std::vector<std::uint32_t> solids;
     std::vector<std::uint32_t> candidates;
-    std::vector<StaticGrid::Entry> buildScratch;
+    std::vector<BlockGrid::Entry> buildScratch;
 
-    explicit Impl(const WorldSettings& s) : settings(s), loose(s.cellSizeMeters) {
+    explicit Impl(const WorldSettings& s)
+        : settings(s), loose(s.cellSizeMeters), bodyGrid(s.cellSizeMeters) {
         if (!(settings.cellSizeMeters > 1e-3f) || !std::isfinite(settings.cellSizeMeters))
             settings.cellSizeMeters = 4.0f;
         if (!(settings.skinMeters >= 0.0f) || !std::isfinite(settings.skinMeters))
@@ -206,11 +218,24 @@ struct World::Impl {
             }
             if (h.home == Home::Fixed) buildScratch.push_back({h.aabb, c});
         }
-        if (UsesGrid()) fixed.Build(buildScratch, settings.cellSizeMeters);
+        if (UsesGrid()) fixed.Build(buildScratch, settings.cellSizeMeters, 4096.0, 8.0);
         fixedStale = 0;
+        ++fixedEpoch;
     }
 
-    // Visit the colliders of one home whose bounds overlap `box`.
+    // Visit the colliders of one home whose bounds overlap `box`; for the fixed ones, those near
+    // body `bi` (`box` must lie within its reach).
+    template <class F>
+    void ForEachNearFixed(std::uint32_t bi, const Aabb& box, F&& f) {
+        if (fixedLive == 0) return;
+        if (UsesGrid()) {
+            for (std::uint32_t id : bodies[bi].nearFixed)
+                if (hot[id].home == Home::Fixed && AabbOverlap(hot[id].aabb, box)) f(id);
+            return;
+        }
+        for (std::uint32_t id = 0; id < hot.size(); ++id)
+            if (hot[id].home == Home::Fixed && AabbOverlap(hot[id].aabb, box)) f(id);
+    }
     template <class F>
     void ForEachFixed(const Aabb& box, F&& f) {
         if (fixedLive == 0) return;
@@ -266,8 +291,8 @@ struct World::Impl {
         hot[c].body = kNone;
     }
 
-    // Velocity, motion and reach of a body, and the fixed colliders within that reach (gathered
-    // once for both the move and the trigger pass).
+    // Velocity, motion and reach of a body, and the fixed colliders near it (for both the move
+    // and the trigger pass).
     void Prepare(std::uint32_t bi, float dt) {
         Body& b = bodies[bi];
         Plan& p = plans[bi];
@@ -284,64 +309,72 @@ struct World::Impl {
             p.reach.max = p.active ? glm::max(p.reach.max, hot[c].aabb.max) : hot[c].aabb.max;
             p.active = true;
         }
-        p.nearBegin = p.nearEnd = std::uint32_t(near.size());
         if (!p.active) return;
         // Whatever turns the slide takes, the path is no longer than the motion plus the push-out.
         p.reach = Grow(p.reach, glm::length(p.motion) + p.budget + 2.0f * settings.skinMeters);
-        ForEachFixed(p.reach, [&](std::uint32_t id) { near.push_back(id); });
-        p.nearEnd = std::uint32_t(near.size());
+        if (UsesGrid() && (b.nearEpoch != fixedEpoch || !Contains(b.nearBox, p.reach))) {
+            b.nearBox = Grow(p.reach, 0.25f * settings.cellSizeMeters);
+            b.nearEpoch = fixedEpoch;
+            b.nearFixed.clear();
+            ForEachFixed(b.nearBox, [&](std::uint32_t id) { b.nearFixed.push_back(id); });
+        }
     }
 
-    // Pairs of bodies whose reach boxes overlap: only those can meet during the step. Sweep and
-    // prune along X, keeping last step's order so the insertion sort has little to do.
+    // Takes a body out of the link boxes and its neighbours' lists.
+    void Unlink(std::uint32_t bi) {
+        if (!bodyGrid.Contains(bi)) return;
+        bodyGrid.Remove(bi);
+        DropNeighbors(bi);
+    }
+    void DropNeighbors(std::uint32_t bi) {
+        for (std::uint32_t other : bodies[bi].neighbors) std::erase(bodies[other].neighbors, bi);
+        bodies[bi].neighbors.clear();
+    }
+    // Gives a body a new link box around its reach and finds its neighbours again.
+    void Relink(std::uint32_t bi) {
+        Body& b = bodies[bi];
+        DropNeighbors(bi);
+        b.linkBox = Grow(plans[bi].reach, 0.25f * settings.cellSizeMeters);
+        bodyGrid.Update(bi, b.linkBox);
+        bodyGrid.Query(b.linkBox, [&](std::uint32_t other) {
+            if (other == bi || !AabbOverlap(bodies[other].linkBox, b.linkBox)) return;
+            b.neighbors.push_back(other);
+            bodies[other].neighbors.push_back(bi);
+        });
+    }
+
+    // For each body, the others whose reach boxes overlap its own: only those can meet during
+    // the step. A body's reach lies within its link box, so they are among its neighbours,
+    // which change only when a body leaves its link box (every few steps for one that moves a
+    // little per step).
     void LinkBodies() {
         links.clear();
+        auto linked = [&](std::uint32_t bi) { return bodies[bi].alive && plans[bi].active; };
         if (UsesGrid()) {
-            if (++stamp == 0) {
-                std::fill(bodyStamp.begin(), bodyStamp.end(), 0u);
-                stamp = 1;
+            for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
+                if (!linked(bi)) {
+                    Unlink(bi);
+                } else if (!bodyGrid.Contains(bi) ||
+                           !Contains(bodies[bi].linkBox, plans[bi].reach)) {
+                    Relink(bi);
+                }
             }
-            bodyStamp.resize(bodies.size(), 0u);
-            sweep.clear();
-            auto add = [&](std::uint32_t bi) {
-                if (bi >= bodies.size() || !bodies[bi].alive || !plans[bi].active ||
-                    bodyStamp[bi] == stamp)
-                    return;
-                bodyStamp[bi] = stamp;
-                sweep.push_back({plans[bi].reach, bi});
-            };
-            for (std::uint32_t bi : sweepOrder) add(bi);
-            for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) add(bi);
-            for (std::size_t i = 1; i < sweep.size(); ++i) {
-                ReachEntry e = sweep[i];
-                std::size_t j = i;
-                for (; j > 0 && sweep[j - 1].box.min.x > e.box.min.x; --j) sweep[j] = sweep[j - 1];
-                sweep[j] = e;
-            }
-            sweepOrder.clear();
-            for (const ReachEntry& e : sweep) sweepOrder.push_back(e.body);
-            for (std::size_t i = 0; i < sweep.size(); ++i)
-                for (std::size_t j = i + 1;
-                     j < sweep.size() && sweep[j].box.min.x <= sweep[i].box.max.x; ++j)
-                    if (AabbOverlap(sweep[i].box, sweep[j].box)) {
-                        links.push_back((std::uint64_t(sweep[i].body) << 32) | sweep[j].body);
-                        links.push_back((std::uint64_t(sweep[j].body) << 32) | sweep[i].body);
-                    }
-        } else {
-            for (std::uint32_t a = 0; a < bodies.size(); ++a)
-                for (std::uint32_t b = a + 1; b < bodies.size(); ++b)
-                    if (bodies[a].alive && bodies[b].alive && plans[a].active && plans[b].active &&
-                        AabbOverlap(plans[a].reach, plans[b].reach)) {
-                        links.push_back((std::uint64_t(a) << 32) | b);
-                        links.push_back((std::uint64_t(b) << 32) | a);
-                    }
         }
-        std::sort(links.begin(), links.end());
-        std::size_t k = 0;
         for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
-            plans[bi].linkBegin = std::uint32_t(k);
-            while (k < links.size() && std::uint32_t(links[k] >> 32) == bi) ++k;
-            plans[bi].linkEnd = std::uint32_t(k);
+            Plan& p = plans[bi];
+            p.linkBegin = std::uint32_t(links.size());
+            auto consider = [&](std::uint32_t other) {
+                if (other != bi && linked(other) && AabbOverlap(p.reach, plans[other].reach))
+                    links.push_back(other);
+            };
+            if (linked(bi)) {
+                if (UsesGrid()) {
+                    for (std::uint32_t other : bodies[bi].neighbors) consider(other);
+                } else {
+                    for (std::uint32_t other = 0; other < bodies.size(); ++other) consider(other);
+                }
+            }
+            p.linkEnd = std::uint32_t(links.size());
         }
     }
 
@@ -350,7 +383,7 @@ struct World::Impl {
     void ForEachLinked(std::uint32_t bi, const Aabb& box, F&& f) {
         const Plan& p = plans[bi];
         for (std::uint32_t k = p.linkBegin; k < p.linkEnd; ++k)
-            for (std::uint32_t id : bodies[std::uint32_t(links[k])].colliders)
+            for (std::uint32_t id : bodies[links[k]].colliders)
                 if ((hot[id].flags & kEnabled) && AabbOverlap(hot[id].aabb, box)) f(id);
     }
 
@@ -375,7 +408,7 @@ struct World::Impl {
                 }
         };
         if (!solids.empty()) {
-            for (std::uint32_t k = p.nearBegin; k < p.nearEnd; ++k) consider(near[k]);
+            ForEachNearFixed(bi, p.reach, consider);
             ForEachLoose(p.reach, consider);
             ForEachLinked(bi, p.reach, consider);
         }
@@ -433,32 +466,29 @@ struct World::Impl {
         }
     }
 
-    // A pair is tracked when one side is a trigger, one side belongs to a body and the layers
-    // collide. Each pair is found once: from the body side, and between two bodies from the
-    // collider with the lower index.
-    void UpdateTriggers() {
-        nextPairs.clear();
-        for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
-            if (!bodies[bi].alive || !plans[bi].active) continue;
-            const Plan& p = plans[bi];
-            for (std::uint32_t c : bodies[bi].colliders) {
-                const Hot& hc = hot[c];
-                if (!(hc.flags & kEnabled)) continue;
-                const Aabb q = Grow(hc.aabb, kTouchUnits);
-                auto consider = [&](std::uint32_t id) {
-                    const Hot& o = hot[id];
-                    if (!((hc.flags | o.flags) & kTrigger)) return;
-                    if (o.body != kNone && id < c) return;
-                    if (!Collide(c, id)) return;
-                    if (Overlaps(cold[c].world, cold[id].world))
-                        nextPairs.push_back(PairKey(c, id));
-                };
-                for (std::uint32_t k = p.nearBegin; k < p.nearEnd; ++k)
-                    if (AabbOverlap(hot[near[k]].aabb, q)) consider(near[k]);
-                ForEachLoose(q, consider);
-                ForEachLinked(bi, q, consider);
-            }
+    // Trigger pairs of body `bi` once it has reached its place for this step. A pair is
+    // tracked when one side is a trigger, one side belongs to a body and the layers collide.
+    // Bodies are placed in index order, so a pair of two bodies is found from the later one.
+    void FindTriggerPairs(std::uint32_t bi) {
+        for (std::uint32_t c : bodies[bi].colliders) {
+            const Hot& hc = hot[c];
+            if (!(hc.flags & kEnabled)) continue;
+            const Aabb q = Grow(hc.aabb, kTouchUnits);
+            auto consider = [&](std::uint32_t id) {
+                const Hot& o = hot[id];
+                if (!((hc.flags | o.flags) & kTrigger) || !Collide(c, id)) return;
+                if (Overlaps(cold[c].world, cold[id].world)) nextPairs.push_back(PairKey(c, id));
+            };
+            ForEachNearFixed(bi, q, consider);
+            ForEachLoose(q, consider);
+            ForEachLinked(bi, q, [&](std::uint32_t id) {
+                if (hot[id].body < bi) consider(id);
+            });
         }
+    }
+
+    // Events from the pairs of this step against those of the last one.
+    void UpdateTriggers() {
         std::sort(nextPairs.begin(), nextPairs.end());
         nextPairs.erase(std::unique(nextPairs.begin(), nextPairs.end()), nextPairs.end());
 
@@ -489,7 +519,6 @@ struct World::Impl {
         stats = {};
         if (!(dt > 0.0f) || !std::isfinite(dt)) return;
         EnsureFixed();
-        near.clear();
         plans.resize(bodies.size());
         for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
             if (bodies[bi].alive) {
@@ -499,8 +528,12 @@ struct World::Impl {
             }
         }
         LinkBodies();
-        for (std::uint32_t bi = 0; bi < bodies.size(); ++bi)
-            if (bodies[bi].alive && !bodies[bi].kinematic) Move(bi);
+        nextPairs.clear();
+        for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
+            if (!bodies[bi].alive) continue;
+            if (!bodies[bi].kinematic) Move(bi);
+            if (plans[bi].active) FindTriggerPairs(bi);
+        }
         UpdateTriggers();
     }
 };
@@ -531,6 +564,8 @@ BodyId World::AddBody(const BodyDesc& desc) {
     b.gravity = desc.useGravity;
     b.alive = true;
     b.colliders.clear();
+    b.nearFixed.clear();
+    b.nearEpoch = 0;  // ask the static grid on the first step
     ++m.liveBodies;
     return {index, b.generation};
 }
@@ -545,6 +580,7 @@ void World::RemoveBody(BodyId id) {
         m.hot[c].body = kNone;
         m.Rehome(c);
     }
+    m.Unlink(id.index);
     b.alive = false;
     ++b.generation;
     m.freeBodies.push_back(id.index);
