@@ -84,11 +84,12 @@ struct World::Impl {
         bool alive = false;
         std::uint32_t generation = 0;
         std::vector<std::uint32_t> colliders;
-        // Fixed colliders whose bounds met `nearBox` when the static grid was last asked (at
-        // `nearEpoch`); kept while the body's reach stays inside that box, so a body that moves
-        // a little per step asks the grid only every few steps. Entries that have left the
-        // static grid since are skipped when read.
-        std::vector<std::uint32_t> nearFixed;
+        // Fixed colliders (bounds and index) whose bounds met `nearBox` when the static grid was
+        // last asked (at `nearEpoch`); kept while the body's reach stays inside that box, so a
+        // body that moves a little per step asks the grid only every few steps. Fixed colliders
+        // never move, so their bounds stay true; those that have left the static grid since are
+        // skipped when read.
+        std::vector<BlockGrid::Entry> nearFixed;
         Aabb nearBox;
         std::uint32_t nearEpoch = 0;
         // Where the body is listed in `bodyGrid`: its reach of some earlier step, grown; kept
@@ -135,7 +136,7 @@ struct World::Impl {
     std::vector<BlockGrid::Entry> buildScratch;
 
     explicit Impl(const WorldSettings& s)
-        : settings(s), loose(s.cellSizeMeters), bodyGrid(s.cellSizeMeters) {
+        : settings(s), loose(s.cellSizeMeters), bodyGrid(2.0f * s.cellSizeMeters) {
         if (!(settings.cellSizeMeters > 1e-3f) || !std::isfinite(settings.cellSizeMeters))
             settings.cellSizeMeters = 4.0f;
         if (!(settings.skinMeters >= 0.0f) || !std::isfinite(settings.skinMeters))
@@ -229,8 +230,8 @@ struct World::Impl {
     void ForEachNearFixed(std::uint32_t bi, const Aabb& box, F&& f) {
         if (fixedLive == 0) return;
         if (UsesGrid()) {
-            for (std::uint32_t id : bodies[bi].nearFixed)
-                if (hot[id].home == Home::Fixed && AabbOverlap(hot[id].aabb, box)) f(id);
+            for (const BlockGrid::Entry& e : bodies[bi].nearFixed)
+                if (AabbOverlap(e.bounds, box) && hot[e.id].home == Home::Fixed) f(e.id);
             return;
         }
         for (std::uint32_t id = 0; id < hot.size(); ++id)
@@ -316,7 +317,9 @@ struct World::Impl {
             b.nearBox = Grow(p.reach, 0.25f * settings.cellSizeMeters);
             b.nearEpoch = fixedEpoch;
             b.nearFixed.clear();
-            ForEachFixed(b.nearBox, [&](std::uint32_t id) { b.nearFixed.push_back(id); });
+            ForEachFixed(b.nearBox, [&](std::uint32_t id) {
+                b.nearFixed.push_back({hot[id].aabb, id});
+            });
         }
     }
 
@@ -396,16 +399,16 @@ struct World::Impl {
         float budget = p.budget;
 
         solids.clear();
+        std::uint32_t solidLayers = 0;  // layers that some solid of the body collides with
         for (std::uint32_t c : b.colliders)
-            if ((hot[c].flags & (kEnabled | kTrigger)) == kEnabled) solids.push_back(c);
+            if ((hot[c].flags & (kEnabled | kTrigger)) == kEnabled) {
+                solids.push_back(c);
+                solidLayers |= matrix[hot[c].layer];
+            }
         candidates.clear();
         auto consider = [&](std::uint32_t id) {
-            if (hot[id].flags & kTrigger) return;
-            for (std::uint32_t s : solids)
-                if (Collide(s, id)) {
-                    candidates.push_back(id);
-                    return;
-                }
+            if (!(hot[id].flags & kTrigger) && ((solidLayers >> hot[id].layer) & 1u))
+                candidates.push_back(id);
         };
         if (!solids.empty()) {
             ForEachNearFixed(bi, p.reach, consider);
