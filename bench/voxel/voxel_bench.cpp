@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/voxel/voxel.hpp"
+#include "engine/voxel/voxel_grid.hpp"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "engine/voxel/voxel_grid.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -6,7 +8,6 @@
 #include <limits>
 #include <thread>
 
-#include "engine/voxel/voxel.hpp"
 #include "engine/voxel/voxel_mesher.hpp"
 
 namespace floe {
@@ -280,18 +281,6 @@ void VoxelGrid::RebuildAllMeshes(int threadCount) {
                          i / (chunkCounts_.x * chunkCounts_.y));
         StorePiece(i, chunk, std::move(built[std::size_t(i)]));
     }
-}
-
-VoxelMesh ExtractChunkMesh(const VoxelGrid& grid, glm::ivec3 chunk) {
-    VoxelMesh mesh;
-    glm::ivec3 counts = grid.ChunkCounts();
-    if (glm::any(glm::lessThan(chunk, glm::ivec3(0))) ||
-        glm::any(glm::greaterThanEqual(chunk, counts)))
-        return mesh;
-    ChunkSigns signs;
-    voxel_detail::BuildChunkSigns(grid, chunk, signs);
-    voxel_detail::MeshChunk(grid, signs, mesh);
-    return mesh;
 }
 
 // ---- Carving ---------------------------------------------------------------------------------

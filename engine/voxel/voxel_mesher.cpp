@@ -240,3 +240,19 @@ void MeshChunk(const VoxelGrid& grid, const ChunkSigns& signs, VoxelMesh& out) {
 }
 
 }  // namespace floe::voxel_detail
+
+namespace floe {
+
+VoxelMesh ExtractChunkMesh(const VoxelGrid& grid, glm::ivec3 chunk) {
+    VoxelMesh mesh;
+    glm::ivec3 counts = grid.ChunkCounts();
+    if (glm::any(glm::lessThan(chunk, glm::ivec3(0))) ||
+        glm::any(glm::greaterThanEqual(chunk, counts)))
+        return mesh;
+    voxel_detail::ChunkSigns signs;
+    voxel_detail::BuildChunkSigns(grid, chunk, signs);
+    voxel_detail::MeshChunk(grid, signs, mesh);
+    return mesh;
+}
+
+}  // namespace floe

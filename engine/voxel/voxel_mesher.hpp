@@ -1,10 +1,20 @@
 #pragma once
-// Chunk extraction internals shared by the grid and its carve.
+// The mesher: marching cubes over one chunk of a grid. GLM and the standard library only.
 
 #include <cstdint>
 
-#include "engine/voxel/voxel.hpp"
+#include "engine/voxel/voxel_grid.hpp"
 
+namespace floe {
+
+// Builds the mesh of one chunk from the grid's current samples (no state is kept). Used by the
+// grid; also handy for checks that compare against a fresh extraction. Chunks outside the grid
+// give an empty mesh.
+VoxelMesh ExtractChunkMesh(const VoxelGrid& grid, glm::ivec3 chunk);
+
+}  // namespace floe
+
+// Shared by the grid's full extraction and its carve.
 namespace floe::voxel_detail {
 
 inline constexpr int kChunkSamples = kVoxelChunkCells + 1;  // samples a chunk's cells span
