@@ -213,7 +213,18 @@ std::size_t VoxelGrid::MeshBytes() const {
 
 // ---- Meshes ----------------------------------------------------------------------------------
 
-void VoxelGrid::StorePiece(int chunkIndex, glm::ivec3 chunk, VoxelMesh&& mesh) {
+namespace {
+
+// Unique across every grid, so a cache keyed by piece and version never mixes two grids up.
+std::uint64_t NextPieceVersion() {
+    static std::atomic<std::uint64_t> nextVersion{1};
+    return nextVersion.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void VoxelGrid::StorePiece(int chunkIndex, glm::ivec3 chunk, VoxelMesh&& mesh, glm::vec3 boundsMin,
+                           glm::vec3 boundsMax) {
     std::int32_t& slot = chunkPiece_[std::size_t(chunkIndex)];
     if (mesh.indices.empty()) {
         if (slot >= 0) {
@@ -234,31 +245,36 @@ void VoxelGrid::StorePiece(int chunkIndex, glm::ivec3 chunk, VoxelMesh&& mesh) {
         pieces_.back().chunk = chunk;
     }
     VoxelMeshPiece& piece = pieces_[std::size_t(slot)];
-    glm::vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
-    for (const glm::vec3& p : mesh.positions) {
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-    }
-    piece.boundsMin = lo;
-    piece.boundsMax = hi;
+    piece.boundsMin = boundsMin;
+    piece.boundsMax = boundsMax;
     piece.mesh = std::move(mesh);  // the whole mesh changes in one step
-    // Unique across every grid, so a cache keyed by piece and version never mixes two grids up.
-    static std::atomic<std::uint64_t> nextVersion{1};
-    piece.version = nextVersion.fetch_add(1, std::memory_order_relaxed);
+    piece.version = NextPieceVersion();
 }
 
 void VoxelGrid::RebuildAllMeshes(int threadCount) {
     meshesOutOfDate_ = false;
+    pieces_.clear();
+    std::fill(chunkPiece_.begin(), chunkPiece_.end(), -1);
     if (Empty()) return;
-    int chunkTotal = chunkCounts_.x * chunkCounts_.y * chunkCounts_.z;
-    std::vector<VoxelMesh> built(static_cast<std::size_t>(chunkTotal));
-    auto work = [&](int first, int step) {
+    // Signs first, for the whole grid; then only the chunks that hold surface are meshed, each
+    // straight into its piece.
+    const voxel_detail::GridSigns gridSigns(*this);
+    std::vector<glm::ivec3> chunks;
+    std::vector<std::uint64_t> mixed;
+    for (int cz = 0; cz < chunkCounts_.z; ++cz)
+        for (int cy = 0; cy < chunkCounts_.y; ++cy) {
+            gridSigns.MixedChunks(cy, cz, mixed);
+            for (int cx = 0; cx < chunkCounts_.x; ++cx)
+                if ((mixed[std::size_t(cx) / 64] >> (cx % 64)) & 1) chunks.emplace_back(cx, cy, cz);
+        }
+    pieces_.resize(chunks.size());
+    auto work = [&](std::size_t first, std::size_t step) {
         ChunkSigns signs;
-        for (int i = first; i < chunkTotal; i += step) {
-            glm::ivec3 chunk(i % chunkCounts_.x, (i / chunkCounts_.x) % chunkCounts_.y,
-                             i / (chunkCounts_.x * chunkCounts_.y));
-            voxel_detail::BuildChunkSigns(*this, chunk, signs);
-            if (signs.mixed) voxel_detail::MeshChunk(*this, signs, built[std::size_t(i)]);
+        for (std::size_t k = first; k < chunks.size(); k += step) {
+            gridSigns.ChunkSignsOf(chunks[k], signs);
+            VoxelMeshPiece& piece = pieces_[k];
+            piece.chunk = chunks[k];
+            voxel_detail::MeshChunk(*this, signs, piece.mesh, &piece.boundsMin, &piece.boundsMax);
         }
     };
 #if defined(__EMSCRIPTEN__)
@@ -269,17 +285,15 @@ void VoxelGrid::RebuildAllMeshes(int threadCount) {
         work(0, 1);
     } else {
         std::vector<std::thread> threads;
-        for (int t = 1; t < threadCount; ++t) threads.emplace_back(work, t, threadCount);
-        work(0, threadCount);
+        for (int t = 1; t < threadCount; ++t)
+            threads.emplace_back(work, std::size_t(t), std::size_t(threadCount));
+        work(0, std::size_t(threadCount));
         for (std::thread& t : threads) t.join();
     }
-    pieces_.clear();
-    std::fill(chunkPiece_.begin(), chunkPiece_.end(), -1);
-    for (int i = 0; i < chunkTotal; ++i) {
-        if (built[std::size_t(i)].indices.empty()) continue;
-        glm::ivec3 chunk(i % chunkCounts_.x, (i / chunkCounts_.x) % chunkCounts_.y,
-                         i / (chunkCounts_.x * chunkCounts_.y));
-        StorePiece(i, chunk, std::move(built[std::size_t(i)]));
+    std::erase_if(pieces_, [](const VoxelMeshPiece& p) { return p.mesh.indices.empty(); });
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+        chunkPiece_[std::size_t(ChunkIndex(pieces_[k].chunk))] = std::int32_t(k);
+        pieces_[k].version = NextPieceVersion();
     }
 }
 
@@ -554,8 +568,9 @@ void VoxelGrid::RemeshTouchedChunks(const CarveBox& box, VoxelCarveResult& resul
                 }
                 if (!rebuild) continue;
                 VoxelMesh mesh;
-                voxel_detail::MeshChunk(*this, signs, mesh);
-                StorePiece(index, chunk, std::move(mesh));
+                glm::vec3 meshLo(0), meshHi(0);
+                voxel_detail::MeshChunk(*this, signs, mesh, &meshLo, &meshHi);
+                StorePiece(index, chunk, std::move(mesh), meshLo, meshHi);
                 ++result.chunksRebuilt;
             }
         }

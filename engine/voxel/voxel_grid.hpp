@@ -174,7 +174,9 @@ class VoxelGrid {
     void AfterBulkEdit();
     VoxelCarveResult EditSamples(const VoxelCarve& carve, CarveBox& box);
     void RemeshTouchedChunks(const CarveBox& box, VoxelCarveResult& result);
-    void StorePiece(int chunkIndex, glm::ivec3 chunk, VoxelMesh&& mesh);
+    // `boundsMin` and `boundsMax`: the box around the mesh's vertices.
+    void StorePiece(int chunkIndex, glm::ivec3 chunk, VoxelMesh&& mesh, glm::vec3 boundsMin,
+                    glm::vec3 boundsMax);
     bool ApplyBorder(glm::ivec3 lo, glm::ivec3 hi);
 
     glm::ivec3 counts_{0};
