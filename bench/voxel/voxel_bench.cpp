@@ -81,20 +81,30 @@ void SetGridCounters(benchmark::State& state, const VoxelGrid& grid) {
         triangles ? double(grid.MeshBytes()) / double(triangles) : 0.0;
 }
 
+// Each iteration extracts a fresh copy of the field that has no meshes yet, as a level's first
+// extraction does; making the copy and dropping it afterwards are not timed.
 void ExtractAll(benchmark::State& state, int threads) {
-    VoxelGrid grid = InitialGrid();
+    const VoxelGrid& meshed = InitialGrid();
+    VoxelGrid field(meshed.SampleCounts());
+    field.AssignSamples(meshed.Samples());
+    std::size_t pieces = 0;
     for (auto _ : state) {
+        VoxelGrid grid = field;
+        auto start = Clock::now();
         grid.RebuildAllMeshes(threads);
+        auto end = Clock::now();
         benchmark::DoNotOptimize(grid.Pieces().data());
+        state.SetIterationTime(Seconds(start, end));
+        pieces = grid.Pieces().size();
     }
-    SetGridCounters(state, grid);
-    state.counters["pieces"] = double(grid.Pieces().size());
+    SetGridCounters(state, meshed);
+    state.counters["pieces"] = double(pieces);
 }
 
 void VoxelInitialExtract(benchmark::State& state) {
     ExtractAll(state, 1);
 }
-BENCHMARK(VoxelInitialExtract)->Unit(benchmark::kMillisecond);
+BENCHMARK(VoxelInitialExtract)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The reference of the initial extraction: flying edges over the same grid, one thread.
 void VoxelFlyingEdgesExtract(benchmark::State& state) {
@@ -113,7 +123,7 @@ BENCHMARK(VoxelFlyingEdgesExtract)->Unit(benchmark::kMillisecond);
 void VoxelInitialExtractThreads(benchmark::State& state) {
     ExtractAll(state, int(state.range(0)));
 }
-BENCHMARK(VoxelInitialExtractThreads)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(VoxelInitialExtractThreads)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Mean seconds of one carve + re-mesh, measured by VoxelCarveRemesh (0 until it has run).
 double g_carveMeanSeconds = 0;

@@ -48,6 +48,7 @@ struct Scratch {
     // there, the edge's low end; then the position (p) and normal (in g0).
     enum Lane { kD0, kD1, kG0x, kG0y, kG0z, kG1x, kG1y, kG1z, kPx, kPy, kPz, kLanes };
     std::vector<float> lanes[kLanes];
+    std::vector<std::uint32_t> cells;  // per vertex: the edge's low end, x | y << 8 | z << 16
     // The triangles, sized for the worst case once; copied out at exact size.
     std::vector<std::uint16_t> indices;
 };
@@ -244,14 +245,16 @@ void BuildChunkReach(const ChunkSigns& signs, ChunkReach& reach) {
 namespace {
 
 // Vertices [begin, end) on edges along Axis, one array per value (the arrays never overlap,
-// which lets the loop vectorise). In: the samples d0, d1 at the edge's ends, the gradients
-// there (g0 in n*, g1), the edge's low end (its coordinate along the axis in p). Out: that
-// coordinate moved to the surface, unit normals in n*.
+// which lets the loop vectorise). In: the edge's low end (chunk samples from `origin`), the
+// samples d0, d1 at its ends and the gradients there (g0 in n*, g1). Out: positions in p*,
+// unit normals in n*.
 template <int Axis>
-void VertexValues(int begin, int end, const float* __restrict d0, const float* __restrict d1,
+void VertexValues(int begin, int end, glm::vec3 origin, const std::uint32_t* __restrict cell,
+                  const float* __restrict d0, const float* __restrict d1,
                   const float* __restrict g1x, const float* __restrict g1y,
-                  const float* __restrict g1z, float* __restrict p, float* __restrict nx,
-                  float* __restrict ny, float* __restrict nz) {
+                  const float* __restrict g1z, float* __restrict px, float* __restrict py,
+                  float* __restrict pz, float* __restrict nx, float* __restrict ny,
+                  float* __restrict nz) {
     for (int v = begin; v < end; ++v) {
         // Kept off the corners so that no two edges of a piece share a position.
         float t = d0[v] / (d0[v] - d1[v]);
@@ -267,24 +270,29 @@ void VertexValues(int begin, int end, const float* __restrict d0, const float* _
         nx[v] = flat ? (Axis == 0 ? away : 0.0f) : gx * inv;
         ny[v] = flat ? (Axis == 1 ? away : 0.0f) : gy * inv;
         nz[v] = flat ? (Axis == 2 ? away : 0.0f) : gz * inv;
-        p[v] += t;
+        const float x = origin.x + float(int(cell[v] & 0xFFu)),
+                    y = origin.y + float(int((cell[v] >> 8) & 0xFFu)),
+                    z = origin.z + float(int(cell[v] >> 16));
+        px[v] = Axis == 0 ? x + t : x;
+        py[v] = Axis == 1 ? y + t : y;
+        pz[v] = Axis == 2 ? z + t : z;
     }
 }
 
 // The inputs of VertexValues for the crossing edges along Axis whose low ends are the set bits
 // of `bits` in row (y, z) of a block, as vertices from `v` on; returns the next vertex.
 template <int Axis>
-int GatherRow(std::uint32_t bits, int y, int z, glm::vec3 origin, const SampleView& view, int v,
-              float* const* lane, std::uint16_t* edgeVertex) {
+int GatherRow(std::uint32_t bits, int y, int z, const SampleView& view, int v, float* const* lane,
+              std::uint32_t* cell, std::uint16_t* edgeVertex) {
     using L = Scratch::Lane;
     float* __restrict d0 = lane[L::kD0], * __restrict d1 = lane[L::kD1];
     float* __restrict g0x = lane[L::kG0x], * __restrict g0y = lane[L::kG0y], * __restrict g0z = lane[L::kG0z];
     float* __restrict g1x = lane[L::kG1x], * __restrict g1y = lane[L::kG1y], * __restrict g1z = lane[L::kG1z];
-    float* __restrict px = lane[L::kPx], * __restrict py = lane[L::kPy], * __restrict pz = lane[L::kPz];
     const std::ptrdiff_t sy = view.sy, sz = view.sz;
     const std::ptrdiff_t along = Axis == 0 ? 1 : Axis == 1 ? sy : sz;
     const std::int8_t* row = view.at + y * sy + z * sz;
     const int rowKey = (y * kKY + z * kKZ) * 3 + Axis;
+    const std::uint32_t cellYZ = std::uint32_t(y) << 8 | std::uint32_t(z) << 16;
     for (; bits; bits &= bits - 1, ++v) {
         const int x = std::countr_zero(bits);
         const std::int8_t* b0 = row + x;
@@ -297,9 +305,7 @@ int GatherRow(std::uint32_t bits, int y, int z, glm::vec3 origin, const SampleVi
         g1x[v] = float(b1[1] - b1[-1]);
         g1y[v] = float(b1[sy] - b1[-sy]);
         g1z[v] = float(b1[sz] - b1[-sz]);
-        px[v] = origin.x + float(x);
-        py[v] = origin.y + float(y);
-        pz[v] = origin.z + float(z);
+        cell[v] = std::uint32_t(x) | cellYZ;
         edgeVertex[rowKey + x * 3] = std::uint16_t(v);
     }
     return v;
@@ -405,10 +411,12 @@ class ChunkMesher {
         for (int z = 0; z <= zEnd; ++z)
             for (int y = 0; y <= yEnd; ++y)
                 if (std::uint32_t bits = Crossings<Axis>(y, z))
-                    v = GatherRow<Axis>(bits, y, z, origin_, view_, v, lane_, s_.edgeVertex);
+                    v = GatherRow<Axis>(bits, y, z, view_, v, lane_, s_.cells.data(),
+                                        s_.edgeVertex);
         using L = Scratch::Lane;
-        VertexValues<Axis>(begin, v, lane_[L::kD0], lane_[L::kD1], lane_[L::kG1x], lane_[L::kG1y],
-                           lane_[L::kG1z], lane_[L::kPx + Axis], lane_[L::kG0x], lane_[L::kG0y],
+        VertexValues<Axis>(begin, v, origin_, s_.cells.data(), lane_[L::kD0], lane_[L::kD1],
+                           lane_[L::kG1x], lane_[L::kG1y], lane_[L::kG1z], lane_[L::kPx],
+                           lane_[L::kPy], lane_[L::kPz], lane_[L::kG0x], lane_[L::kG0y],
                            lane_[L::kG0z]);
         vertexCount_ = std::size_t(v);
     }
@@ -504,6 +512,7 @@ void MeshChunk(const VoxelGrid& grid, const ChunkSigns& signs, VoxelMesh& out, g
     if (s.indices.size() < kMaxIndices) {
         s.indices.resize(kMaxIndices);
         for (auto& lane : s.lanes) lane.resize(kMaxVertices);
+        s.cells.resize(kMaxVertices);
     }
     ChunkMesher(signs, s).Run(grid, out, boundsMin, boundsMax);
 }
