@@ -12,6 +12,10 @@
 
 namespace floe {
 
+namespace voxel_detail {
+struct ChunkSigns;
+}
+
 // ---- Density samples -------------------------------------------------------------------------
 
 // A sample is a signed distance to the snow surface, negative inside snow, quantised to
@@ -174,6 +178,9 @@ class VoxelGrid {
     void AfterBulkEdit();
     VoxelCarveResult EditSamples(const VoxelCarve& carve, CarveBox& box);
     void RemeshTouchedChunks(const CarveBox& box, VoxelCarveResult& result);
+    void RemeshChunkIfTouched(const CarveBox& box, glm::ivec3 chunk, VoxelCarveResult& result);
+    bool ChangeShapesVertices(const CarveBox& box, const voxel_detail::ChunkSigns& signs) const;
+    std::uint64_t ChangedBits(const CarveBox& box, int x0, int width, int y, int z) const;
     // `boundsMin` and `boundsMax`: the box around the mesh's vertices.
     void StorePiece(int chunkIndex, glm::ivec3 chunk, VoxelMesh&& mesh, glm::vec3 boundsMin,
                     glm::vec3 boundsMax);
