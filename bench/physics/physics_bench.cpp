@@ -174,10 +174,12 @@ struct WorldSim {
 
 // Cells of 4 units over the static colliders' bounds. Static boxes and triggers are binned once
 // into a compressed row table (per cell a run of indices in one array); the bodies' reach boxes
-// are binned the same way at the start of every step. A stamp per collider skips the ones listed
-// in several cells. Moves and trigger pairs follow the world's rules (bodies in index order, each
-// pushed out of what it overlaps and then slid along what it hits), built from the same shape
-// functions, so the positions and events must come out identical.
+// are binned into a list per cell at the start of every step (only the cells used last step are
+// cleared). A stamp per collider skips the ones listed in several cells. One query per body and
+// step finds both what it can hit and the triggers it can touch. Moves and trigger pairs follow
+// the world's rules (bodies in index order, each pushed out of what it overlaps and then slid
+// along what it hits), built from the same shape functions, so the positions and events must
+// come out identical.
 class PlainGrid {
   public:
     explicit PlainGrid(const SceneSpec& s) {
@@ -220,6 +222,7 @@ class PlainGrid {
             reach_.push_back(r);
         }
         BinBodies();
+        next_.clear();
         for (std::size_t i = 0; i < bodies_.size(); ++i) Move(std::uint32_t(i));
         Triggers();
     }
@@ -326,13 +329,15 @@ class PlainGrid {
         const Aabb& reach = reach_[bi];
         const std::uint32_t self = BodyCollider(bi);
         candidates_.clear();
+        triggers_.clear();
         const std::uint32_t stamp = NextStamp();
         ForCells(reach, [&](std::size_t cell) {
             for (std::uint32_t k = fixedStart_[cell]; k < fixedStart_[cell + 1]; ++k) {
                 std::uint32_t f = fixedItems_[k];
                 if (stamps_[f] == stamp) continue;
                 stamps_[f] = stamp;
-                if (!fixed_[f].trigger && Overlap(fixed_[f].box, reach)) candidates_.push_back(f);
+                if (!Overlap(fixed_[f].box, reach)) continue;
+                (fixed_[f].trigger ? triggers_ : candidates_).push_back(f);
             }
             for (std::uint32_t n = bodyHead_[cell]; n != kNoNode; n = nodes_[n].next) {
                 std::uint32_t c = BodyCollider(nodes_[n].body);
@@ -344,6 +349,7 @@ class PlainGrid {
         glm::vec3 motion = b.motion;
         if (candidates_.empty()) {
             Translate(b, motion);
+            TouchTriggers(bi);
             return;
         }
         std::sort(candidates_.begin(), candidates_.end());
@@ -386,27 +392,21 @@ class PlainGrid {
             if (into < 0.0f) b.velocity -= best.normal * into;
             rest = planes.Clip(rest, best.normal);
         }
+        TouchTriggers(bi);
+    }
+
+    // The triggers met by the body's reach, tested where it ended up (triggers never move).
+    void TouchTriggers(std::uint32_t bi) {
+        const Body& b = bodies_[bi];
+        Aabb q = b.box;
+        q.min -= glm::vec3(1e-5f);
+        q.max += glm::vec3(1e-5f);
+        for (std::uint32_t f : triggers_)
+            if (Overlap(fixed_[f].box, q) && Overlaps(b.shape, fixed_[f].shape))
+                next_.push_back((std::uint64_t(f) << 32) | BodyCollider(bi));
     }
 
     void Triggers() {
-        next_.clear();
-        for (std::uint32_t bi = 0; bi < bodies_.size(); ++bi) {
-            const Body& b = bodies_[bi];
-            Aabb q = b.box;
-            q.min -= glm::vec3(1e-5f);
-            q.max += glm::vec3(1e-5f);
-            const std::uint32_t stamp = NextStamp();
-            ForCells(q, [&](std::size_t cell) {
-                for (std::uint32_t k = fixedStart_[cell]; k < fixedStart_[cell + 1]; ++k) {
-                    std::uint32_t f = fixedItems_[k];
-                    if (stamps_[f] == stamp) continue;
-                    stamps_[f] = stamp;
-                    if (fixed_[f].trigger && Overlap(fixed_[f].box, q) &&
-                        Overlaps(b.shape, fixed_[f].shape))
-                        next_.push_back((std::uint64_t(f) << 32) | BodyCollider(bi));
-                }
-            });
-        }
         std::sort(next_.begin(), next_.end());
         events.clear();
         std::set_difference(pairs_.begin(), pairs_.end(), next_.begin(), next_.end(),
@@ -436,7 +436,7 @@ class PlainGrid {
     std::vector<std::uint32_t> stamps_;
     std::uint32_t stamp_ = 0;
     std::vector<Aabb> reach_;
-    std::vector<std::uint32_t> candidates_;
+    std::vector<std::uint32_t> candidates_, triggers_;
     std::vector<std::uint64_t> pairs_, next_, scratch_;
     int slideHits_ = 0;
 };

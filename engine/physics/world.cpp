@@ -69,14 +69,22 @@ struct World::Impl {
         std::uint8_t flags = 0;
         Home home = Home::None;
     };
-    struct Cold {
-        Shape shape;
-        Pose pose;
+    struct Cold {  // what the narrow phase and moves read first
         WorldShape world;
+        Pose pose;
+        Shape shape;
         std::uint64_t userData = 0;
         std::uint32_t generation = 0;
     };
+    // Per body and step.
+    struct Plan {
+        glm::vec3 motion{0.0f};
+        float budget = 0.0f;  // depenetration allowed this step, units
+        Aabb reach;           // every place the body's colliders can get to this step
+        bool active = false;  // has an enabled collider
+    };
     struct Body {
+        Plan plan;  // of the current step
         glm::vec3 position{0.0f};
         glm::vec3 velocity{0.0f};
         bool kinematic = false;
@@ -98,15 +106,6 @@ struct World::Impl {
         Aabb linkBox;
         std::vector<std::uint32_t> neighbors;
     };
-    // Per body and step.
-    struct Plan {
-        glm::vec3 motion{0.0f};
-        float budget = 0.0f;  // depenetration allowed this step, units
-        Aabb reach;           // every place the body's colliders can get to this step
-        bool active = false;  // has an enabled collider
-        std::uint32_t linkBegin = 0, linkEnd = 0;  // bodies whose reach overlaps, in `links`
-    };
-
     WorldSettings settings;
     BlockGrid fixed;
     std::uint32_t fixedEpoch = 1;  // bumped on every rebuild of `fixed`
@@ -128,15 +127,14 @@ struct World::Impl {
     std::vector<TriggerEvent> events;
     StepStats stats;
 
-    std::vector<Plan> plans;
-    std::vector<std::uint32_t> links;  // per body (see Plan), the other bodies
-    HashGrid bodyGrid;                 // bodies by their link boxes
+    HashGrid bodyGrid;  // bodies by their link boxes
     std::vector<std::uint32_t> solids;
     std::vector<std::uint32_t> candidates;
+    std::vector<std::uint32_t> touching;
     std::vector<BlockGrid::Entry> buildScratch;
 
     explicit Impl(const WorldSettings& s)
-        : settings(s), loose(s.cellSizeMeters), bodyGrid(2.0f * s.cellSizeMeters) {
+        : settings(s), loose(s.cellSizeMeters), bodyGrid(4.0f * s.cellSizeMeters) {
         if (!(settings.cellSizeMeters > 1e-3f) || !std::isfinite(settings.cellSizeMeters))
             settings.cellSizeMeters = 4.0f;
         if (!(settings.skinMeters >= 0.0f) || !std::isfinite(settings.skinMeters))
@@ -296,7 +294,7 @@ struct World::Impl {
     // and the trigger pass).
     void Prepare(std::uint32_t bi, float dt) {
         Body& b = bodies[bi];
-        Plan& p = plans[bi];
+        Plan& p = b.plan;
         p = Plan{};
         if (!b.kinematic) {
             if (b.gravity) b.velocity += settings.gravity * dt;
@@ -337,7 +335,7 @@ struct World::Impl {
     void Relink(std::uint32_t bi) {
         Body& b = bodies[bi];
         DropNeighbors(bi);
-        b.linkBox = Grow(plans[bi].reach, 0.25f * settings.cellSizeMeters);
+        b.linkBox = Grow(b.plan.reach, 0.5f * settings.cellSizeMeters);
         bodyGrid.Update(bi, b.linkBox);
         bodyGrid.Query(b.linkBox, [&](std::uint32_t other) {
             if (other == bi || !AabbOverlap(bodies[other].linkBox, b.linkBox)) return;
@@ -346,75 +344,76 @@ struct World::Impl {
         });
     }
 
-    // For each body, the others whose reach boxes overlap its own: only those can meet during
-    // the step. A body's reach lies within its link box, so they are among its neighbours,
-    // which change only when a body leaves its link box (every few steps for one that moves a
-    // little per step).
-    void LinkBodies() {
-        links.clear();
-        auto linked = [&](std::uint32_t bi) { return bodies[bi].alive && plans[bi].active; };
-        if (UsesGrid()) {
-            for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
-                if (!linked(bi)) {
-                    Unlink(bi);
-                } else if (!bodyGrid.Contains(bi) ||
-                           !Contains(bodies[bi].linkBox, plans[bi].reach)) {
-                    Relink(bi);
-                }
-            }
-        }
+    // Keeps the link boxes around the bodies' reach. Two bodies can meet during the step only
+    // if their reach boxes overlap; a body's reach lies within its link box, so the bodies it
+    // can meet are among its neighbours, which change only when a body leaves its link box
+    // (every few steps for one that moves a little per step).
+    void UpdateLinkBoxes() {
+        if (!UsesGrid()) return;
         for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
-            Plan& p = plans[bi];
-            p.linkBegin = std::uint32_t(links.size());
-            auto consider = [&](std::uint32_t other) {
-                if (other != bi && linked(other) && AabbOverlap(p.reach, plans[other].reach))
-                    links.push_back(other);
-            };
-            if (linked(bi)) {
-                if (UsesGrid()) {
-                    for (std::uint32_t other : bodies[bi].neighbors) consider(other);
-                } else {
-                    for (std::uint32_t other = 0; other < bodies.size(); ++other) consider(other);
-                }
+            const Body& b = bodies[bi];
+            if (!b.alive || !b.plan.active) {
+                Unlink(bi);
+            } else if (!bodyGrid.Contains(bi) || !Contains(b.linkBox, b.plan.reach)) {
+                Relink(bi);
             }
-            p.linkEnd = std::uint32_t(links.size());
         }
     }
 
-    // Visits the colliders near `box` on bodies linked to `bi`.
+    // Visits the colliders near body `bi`'s reach on the other bodies whose reach overlaps it.
     template <class F>
-    void ForEachLinked(std::uint32_t bi, const Aabb& box, F&& f) {
-        const Plan& p = plans[bi];
-        for (std::uint32_t k = p.linkBegin; k < p.linkEnd; ++k)
-            for (std::uint32_t id : bodies[links[k]].colliders)
-                if ((hot[id].flags & kEnabled) && AabbOverlap(hot[id].aabb, box)) f(id);
+    void ForEachLinked(std::uint32_t bi, F&& f) {
+        const Aabb& reach = bodies[bi].plan.reach;
+        auto visit = [&](std::uint32_t other) {
+            const Body& o = bodies[other];
+            if (other == bi || !o.alive || !o.plan.active || !AabbOverlap(reach, o.plan.reach))
+                return;
+            for (std::uint32_t id : o.colliders)
+                if ((hot[id].flags & kEnabled) && AabbOverlap(hot[id].aabb, reach)) f(id);
+        };
+        if (UsesGrid()) {
+            for (std::uint32_t other : bodies[bi].neighbors) visit(other);
+        } else {
+            for (std::uint32_t other = 0; other < bodies.size(); ++other) visit(other);
+        }
     }
 
-    // Dynamic bodies: push out of overlaps, then sweep and slide.
-    void Move(std::uint32_t bi) {
-        Body& b = bodies[bi];
-        Plan& p = plans[bi];
-        const float skin = settings.skinMeters;
-        glm::vec3 motion = p.motion;
-        float budget = p.budget;
-
+    // What body `bi` can meet this step, in one pass over what lies within its reach: the
+    // solids its own solids collide with (`candidates`, for the move) and what can form a
+    // trigger pair with it (`touching`; of other bodies only those placed already).
+    void GatherNear(std::uint32_t bi) {
         solids.clear();
         std::uint32_t solidLayers = 0;  // layers that some solid of the body collides with
-        for (std::uint32_t c : b.colliders)
-            if ((hot[c].flags & (kEnabled | kTrigger)) == kEnabled) {
+        bool hasTrigger = false;
+        for (std::uint32_t c : bodies[bi].colliders) {
+            if (!(hot[c].flags & kEnabled)) continue;
+            if (hot[c].flags & kTrigger) {
+                hasTrigger = true;
+            } else {
                 solids.push_back(c);
                 solidLayers |= matrix[hot[c].layer];
             }
-        candidates.clear();
-        auto consider = [&](std::uint32_t id) {
-            if (!(hot[id].flags & kTrigger) && ((solidLayers >> hot[id].layer) & 1u))
-                candidates.push_back(id);
-        };
-        if (!solids.empty()) {
-            ForEachNearFixed(bi, p.reach, consider);
-            ForEachLoose(p.reach, consider);
-            ForEachLinked(bi, p.reach, consider);
         }
+        candidates.clear();
+        touching.clear();
+        auto consider = [&](std::uint32_t id, bool placed) {
+            const Hot& o = hot[id];
+            const bool trigger = o.flags & kTrigger;
+            if (!trigger && ((solidLayers >> o.layer) & 1u)) candidates.push_back(id);
+            if ((trigger || hasTrigger) && placed) touching.push_back(id);
+        };
+        const Aabb& reach = bodies[bi].plan.reach;
+        ForEachNearFixed(bi, reach, [&](std::uint32_t id) { consider(id, true); });
+        ForEachLoose(reach, [&](std::uint32_t id) { consider(id, true); });
+        ForEachLinked(bi, [&](std::uint32_t id) { consider(id, hot[id].body < bi); });
+    }
+
+    void Move(std::uint32_t bi) {
+        Body& b = bodies[bi];
+        Plan& p = b.plan;
+        const float skin = settings.skinMeters;
+        glm::vec3 motion = p.motion;
+        float budget = p.budget;
         if (candidates.empty()) {
             Translate(b, motion);
             return;
@@ -477,16 +476,13 @@ struct World::Impl {
             const Hot& hc = hot[c];
             if (!(hc.flags & kEnabled)) continue;
             const Aabb q = Grow(hc.aabb, kTouchUnits);
-            auto consider = [&](std::uint32_t id) {
+            for (std::uint32_t id : touching) {
                 const Hot& o = hot[id];
-                if (!((hc.flags | o.flags) & kTrigger) || !Collide(c, id)) return;
+                if (!AabbOverlap(o.aabb, q) || !((hc.flags | o.flags) & kTrigger) ||
+                    !Collide(c, id))
+                    continue;
                 if (Overlaps(cold[c].world, cold[id].world)) nextPairs.push_back(PairKey(c, id));
-            };
-            ForEachNearFixed(bi, q, consider);
-            ForEachLoose(q, consider);
-            ForEachLinked(bi, q, [&](std::uint32_t id) {
-                if (hot[id].body < bi) consider(id);
-            });
+            }
         }
     }
 
@@ -522,20 +518,25 @@ struct World::Impl {
         stats = {};
         if (!(dt > 0.0f) || !std::isfinite(dt)) return;
         EnsureFixed();
-        plans.resize(bodies.size());
         for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
             if (bodies[bi].alive) {
                 Prepare(bi, dt);
             } else {
-                plans[bi] = Plan{};
+                bodies[bi].plan = Plan{};
             }
         }
-        LinkBodies();
+        UpdateLinkBoxes();
         nextPairs.clear();
         for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
-            if (!bodies[bi].alive) continue;
-            if (!bodies[bi].kinematic) Move(bi);
-            if (plans[bi].active) FindTriggerPairs(bi);
+            Body& b = bodies[bi];
+            if (!b.alive) continue;
+            if (!b.plan.active) {
+                if (!b.kinematic) Translate(b, b.plan.motion);
+                continue;
+            }
+            GatherNear(bi);
+            if (!b.kinematic) Move(bi);
+            FindTriggerPairs(bi);
         }
         UpdateTriggers();
     }
