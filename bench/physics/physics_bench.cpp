@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/median_reporter.hpp"
 #include "engine/physics/motion.hpp"
 #include "engine/physics/world.hpp"
 
@@ -359,13 +360,9 @@ class PlainGrid {
             if (budget <= 0.0f || !Overlap(b.box, BoxOf(c)) ||
                 !Penetration(b.shape, ShapeOf(c), sep))
                 continue;
-            float push = std::min(-sep.distance + 0.5f * kSkin, budget);
-            budget -= push;
-            Translate(b, sep.normal * push);
-            float into = glm::dot(motion, sep.normal);
-            if (into < 0.0f) motion -= sep.normal * into;
-            into = glm::dot(b.velocity, sep.normal);
-            if (into < 0.0f) b.velocity -= sep.normal * into;
+            Translate(b, sep.normal * PushOutDistance(sep, kSkin, budget));
+            motion = WithoutInto(motion, sep.normal);
+            b.velocity = WithoutInto(b.velocity, sep.normal);
         }
         SlidePlanes planes;
         glm::vec3 rest = motion;
@@ -388,8 +385,7 @@ class PlainGrid {
             Translate(b, rest * best.t);
             rest *= 1.0f - best.t;
             ++slideHits_;
-            float into = glm::dot(b.velocity, best.normal);
-            if (into < 0.0f) b.velocity -= best.normal * into;
+            b.velocity = WithoutInto(b.velocity, best.normal);
             rest = planes.Clip(rest, best.normal);
         }
         TouchTriggers(bi);
@@ -531,23 +527,6 @@ void BM_AllPairs(benchmark::State& state) {
     Measure<WorldSim>(state, Broadphase::AllPairs);
 }
 
-// Keeps the time per step of each case (ms): the median of the repetitions when there are several.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> msPerStep;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (!median && !single) continue;
-            std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            msPerStep[name] = run.GetAdjustedRealTime() / 1e3;  // reported in microseconds
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -585,10 +564,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    RatioReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto& ms = reporter.msPerStep;
+    std::map<std::string, double> ms;  // per step
+    for (const auto& [name, us] : reporter.time) ms[name] = us / 1e3;
     for (int movers : kMoverCounts) {
         std::string n = std::to_string(movers);
         if (!ms.count("BM_World/" + n) || !ms.count("BM_PlainGrid/" + n)) continue;

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/median_reporter.hpp"
 #include "engine/tween/tween.hpp"
 
 namespace {
@@ -137,17 +138,11 @@ class NaiveMove final : public NaiveTween {
     bool started_ = false;
 };
 
-struct NaiveRun {
+// Both references keep one heap object per tween and drop each once its update says it ended.
+template <class TweenBase>
+struct HeapTweenRun {
     Scene scene;
-    std::vector<std::unique_ptr<NaiveTween>> tweens;
-    void Make() {
-        scene.Reset();
-        for (int i = 0; i < kTweens; ++i) {
-            auto t = std::make_unique<NaiveMove>(*scene.transforms[i], scene.ends[i], kSeconds);
-            t->onComplete = [this] { ++scene.completions; };
-            tweens.push_back(std::move(t));
-        }
-    }
+    std::vector<std::unique_ptr<TweenBase>> tweens;
     void Update() {
         size_t out = 0;
         for (size_t i = 0; i < tweens.size(); ++i)
@@ -156,6 +151,17 @@ struct NaiveRun {
     }
     void Finish() {
         while (!tweens.empty()) Update();
+    }
+};
+
+struct NaiveRun : HeapTweenRun<NaiveTween> {
+    void Make() {
+        scene.Reset();
+        for (int i = 0; i < kTweens; ++i) {
+            auto t = std::make_unique<NaiveMove>(*scene.transforms[i], scene.ends[i], kSeconds);
+            t->onComplete = [this] { ++scene.completions; };
+            tweens.push_back(std::move(t));
+        }
     }
 };
 
@@ -195,9 +201,7 @@ class UsualMove final : public UsualTween {
     std::function<void(const Vec3&)> set_;
 };
 
-struct UsualRun {
-    Scene scene;
-    std::vector<std::unique_ptr<UsualTween>> tweens;
+struct UsualRun : HeapTweenRun<UsualTween> {
     void Make() {
         scene.Reset();
         for (int i = 0; i < kTweens; ++i) {
@@ -208,15 +212,6 @@ struct UsualRun {
             tween->onComplete = [this] { ++scene.completions; };
             tweens.push_back(std::move(tween));
         }
-    }
-    void Update() {
-        size_t out = 0;
-        for (size_t i = 0; i < tweens.size(); ++i)
-            if (tweens[i]->Update(static_cast<float>(kFrame))) tweens[out++] = std::move(tweens[i]);
-        tweens.resize(out);
-    }
-    void Finish() {
-        while (!tweens.empty()) Update();
     }
 };
 
@@ -348,22 +343,6 @@ bool Check() {
     return ok;
 }
 
-// Keeps nanoseconds per tween per update: the median of the repetitions when there are several.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> nsPerTween;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (median || single)
-                nsPerTween[run.run_name.function_name] = run.GetAdjustedRealTime() / kTweens;
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -393,10 +372,11 @@ int main(int argc, char** argv) {
     }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto& r = reporter.nsPerTween;
+    std::map<std::string, double> r;  // nanoseconds per tween per update
+    for (const auto& [name, ns] : reporter.time) r[name] = ns / kTweens;
     bool all = r["BM_Floe"] > 0;
     for (const char* name :
          {"BM_Naive", "BM_NaiveUsual", "BM_TransformWrites", "BM_Floor", "BM_FloorSoA"})

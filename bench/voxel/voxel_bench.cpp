@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/median_reporter.hpp"
 #include "bench/voxel/flying_edges.hpp"
 #include "engine/voxel/voxel_grid.hpp"
 
@@ -245,31 +246,15 @@ bool Check() {
     return ok;
 }
 
-// Keeps each benchmark's time in milliseconds: the median of the repetitions when there are
-// several.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (median || single) ms[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (!Check()) return 1;
-    RatioReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto& ms = reporter.ms;
+    auto& ms = reporter.time;  // milliseconds
     if (ms.count("VoxelInitialExtract") && ms.count("VoxelFlyingEdgesExtract"))
         std::printf(
             "initial extraction %.3f ms, flying edges %.3f ms: %.2fx its time (aim at "

@@ -1,5 +1,6 @@
 #include "engine/physics/motion.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/physics/narrowphase.hpp"
@@ -51,6 +52,18 @@ bool Penetration(const WorldShape& a, const WorldShape& b, Separation& out) {
     return out.distance < 0.0f;
 }
 
+float PushOutDistance(const Separation& s, float skin, float& budget) {
+    float push = std::min(-s.distance + 0.5f * skin, budget);
+    budget -= push;
+    return push;
+}
+
+glm::vec3 WithoutInto(glm::vec3 v, const glm::vec3& n) {
+    float into = glm::dot(v, n);
+    if (into < 0.0f) v -= n * into;
+    return v;
+}
+
 glm::vec3 SlidePlanes::Clip(glm::vec3 rest, const glm::vec3& n) {
     bool known = false;
     for (int i = 0; i < count_; ++i) known = known || glm::dot(planes_[i], n) > 0.999f;
@@ -58,8 +71,7 @@ glm::vec3 SlidePlanes::Clip(glm::vec3 rest, const glm::vec3& n) {
         if (count_ == 3) return glm::vec3(0.0f);
         planes_[count_++] = n;
     }
-    float into = glm::dot(rest, n);
-    if (into < 0.0f) rest -= n * into;
+    rest = WithoutInto(rest, n);
     for (int i = 0; i < count_; ++i) {
         if (glm::dot(planes_[i], n) > 0.999f || glm::dot(rest, planes_[i]) >= -1e-6f) continue;
         glm::vec3 crease = glm::cross(n, planes_[i]);

@@ -25,6 +25,13 @@ bool Sweep(const WorldShape& a, const glm::vec3& motion, const WorldShape& b, fl
 // by their face axes before the exact distance; false when they do not overlap.
 bool Penetration(const WorldShape& a, const WorldShape& b, Separation& out);
 
+// How far to push a shape out of the overlap `s` (a little past touching, to the skin's middle),
+// within what is left of `budget`, which shrinks by it.
+float PushOutDistance(const Separation& s, float skin, float& budget);
+
+// `v` without its part into the plane of unit normal `n` (unchanged when it points away).
+glm::vec3 WithoutInto(glm::vec3 v, const glm::vec3& n);
+
 // The planes a sliding move has hit so far (up to three).
 class SlidePlanes {
   public:

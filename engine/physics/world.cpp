@@ -427,13 +427,9 @@ struct World::Impl {
                     continue;
                 Separation sep;
                 if (!Penetration(cold[s].world, cold[c].world, sep)) continue;
-                float push = std::min(-sep.distance + 0.5f * skin, budget);
-                budget -= push;
-                Translate(b, sep.normal * push);
-                float into = glm::dot(motion, sep.normal);
-                if (into < 0.0f) motion -= sep.normal * into;
-                into = glm::dot(b.velocity, sep.normal);
-                if (into < 0.0f) b.velocity -= sep.normal * into;
+                Translate(b, sep.normal * PushOutDistance(sep, skin, budget));
+                motion = WithoutInto(motion, sep.normal);
+                b.velocity = WithoutInto(b.velocity, sep.normal);
                 ++stats.depenetrations;
             }
         }
@@ -462,8 +458,7 @@ struct World::Impl {
             Translate(b, rest * bestT);
             rest *= 1.0f - bestT;
             ++stats.slideHits;
-            float into = glm::dot(b.velocity, bestNormal);
-            if (into < 0.0f) b.velocity -= bestNormal * into;
+            b.velocity = WithoutInto(b.velocity, bestNormal);
             rest = planes.Clip(rest, bestNormal);
         }
     }
