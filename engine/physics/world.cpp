@@ -1,3 +1,8 @@
+// The fixed-step world. A step: each body's motion and reach (the box it can get to), kept
+// lists of what lies near it (fixed colliders, other bodies) refreshed only when the reach leaves
+// the box they were made for, then body by body in index order: push out of overlaps, sweep and
+// slide, trigger pairs where it ended up; last, the enter and exit events.
+
 #include "engine/physics/world.hpp"
 
 #include <algorithm>
