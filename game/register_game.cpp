@@ -13,6 +13,7 @@
 #include "game/core/SaveSystemManager.hpp"
 #include "game/economy/economy.hpp"
 #include "game/feel/feel.hpp"
+#include "game/guidance/guidance.hpp"
 #include "game/islands/islands.hpp"
 #include "game/player/player.hpp"
 #include "game/travel/travel.hpp"
@@ -49,6 +50,7 @@ void RegisterGameComponents(TypeRegistry& r) {
     RegisterEconomyComponents(r);
     RegisterTravelComponents(r);
     RegisterFeelComponents(r);
+    RegisterGuidanceComponents(r);
 }
 
 void ResetGameStatics() {
@@ -62,6 +64,7 @@ void ResetGameStatics() {
     ResetEconomyStatics();
     ResetTravelStatics();
     ResetFeelStatics();
+    ResetGuidanceStatics();
 }
 
 }  // namespace floe

@@ -1,21 +1,20 @@
-// floe-voxel bake RECIPE.json OUT.vox   writes the voxel file of a procedural island recipe
+// floe-voxel bake RECIPE.json OUT.vox   writes the voxel file of an island recipe
 // floe-voxel info FILE.vox              prints what a voxel file holds
 //
 // Recipe: {"footprintRadius": 24, "height": 8, "noiseAmplitude": 2, "noiseSeed": 7,
 //          "flatBottom": true}; missing keys keep their defaults, lengths are in voxels.
+// Or a shape of several: {"parts": [recipe + "offset": [x, z], ...], "cuts": [{"mode": "Dig",
+//          "shape": "Sphere", "at": [x, z], "radius": r}, {"mode": "Add", "shape":
+//          "RoundedBox", "at": [x, z], "size": [sx, sz], "radius": r, "yaw": deg}]}
+//          (see island_shape.hpp).
 
 #include <cstdio>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
+#include "apps/floe-voxel/island_shape.hpp"
 #include "engine/voxel/voxel.hpp"
 
 namespace {
-
-using floe::IslandRecipe;
-using Json = nlohmann::json;
 
 int Usage() {
     std::fprintf(stderr,
@@ -29,55 +28,11 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-// Reads the recipe; returns an empty string or the error, naming the file and the key.
-std::string ReadRecipe(const std::string& path, IslandRecipe& recipe) {
-    std::ifstream file(path);
-    if (!file) return path + ": cannot open file";
-    std::stringstream text;
-    text << file.rdbuf();
-    Json json = Json::parse(text.str(), nullptr, false);
-    if (json.is_discarded()) return path + ": not valid JSON";
-    if (!json.is_object()) return path + ": expected an object of recipe keys";
-    for (auto item = json.begin(); item != json.end(); ++item) {
-        const std::string key = item.key();
-        const Json& value = item.value();
-        auto number = [&](float& out) -> std::string {
-            if (!value.is_number()) return path + ": " + key + ": expected a number";
-            out = value.get<float>();
-            return {};
-        };
-        std::string error;
-        if (key == "footprintRadius")
-            error = number(recipe.footprintRadius);
-        else if (key == "height")
-            error = number(recipe.height);
-        else if (key == "noiseAmplitude")
-            error = number(recipe.noiseAmplitude);
-        else if (key == "noiseSeed") {
-            if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
-                value.get<std::int64_t>() > 0xffffffffll)
-                error = path + ": noiseSeed: expected a whole number in [0, 4294967295]";
-            else
-                recipe.noiseSeed = std::uint32_t(value.get<std::int64_t>());
-        } else if (key == "flatBottom") {
-            if (!value.is_boolean())
-                error = path + ": flatBottom: expected true or false";
-            else
-                recipe.flatBottom = value.get<bool>();
-        } else {
-            error = path + ": unknown key \"" + key +
-                    "\" (expected footprintRadius, height, noiseAmplitude, noiseSeed, flatBottom)";
-        }
-        if (!error.empty()) return error;
-    }
-    std::string invalid = floe::ValidateIslandRecipe(recipe);
-    return invalid.empty() ? std::string() : path + ": " + invalid;
-}
-
 int Bake(const std::string& recipePath, const std::string& outPath) {
-    IslandRecipe recipe;
-    if (std::string error = ReadRecipe(recipePath, recipe); !error.empty()) return Fail(error);
-    floe::VoxelGrid grid = floe::BuildIsland(recipe);
+    floe::IslandShape shape;
+    if (std::string error = floe::ReadIslandShape(recipePath, shape); !error.empty())
+        return Fail(error);
+    floe::VoxelGrid grid = floe::BuildIslandShape(shape);
     if (grid.Empty()) return Fail(recipePath + ": the island does not fit a voxel grid");
     if (std::string error = floe::WriteVoxelFile(grid, outPath); !error.empty()) return Fail(error);
     glm::ivec3 n = grid.SampleCounts();

@@ -7,8 +7,11 @@
 #include <iostream>
 #include <ostream>
 
+#include "apps/floe/bot_path.hpp"
 #include "apps/floe/host.hpp"
 #include "apps/floe/host_gl.hpp"
+#include "apps/floe/report.hpp"
+#include "apps/floe/timeline.hpp"
 #include "engine/camera/camera.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/physics.hpp"
@@ -24,6 +27,8 @@
 #include "game/economy/MoneyItem.hpp"
 #include "game/economy/UpgradeBtn.hpp"
 #include "game/economy/UpgradePanel.hpp"
+#include "game/guidance/Celebrations.hpp"
+#include "game/guidance/NextGoal.hpp"
 #include "game/islands/SnowLand.hpp"
 #include "game/islands/VoxelModifierShipPart.hpp"
 #include "game/player/PlayerController.hpp"
@@ -55,12 +60,12 @@ class Bot {
     void SetTouch(bool down);
     void Tap(Vec2 screenPixels);
     void Frame();
-    // Steers so that `point` (the player, or the cutter) reaches `target`; true once within radius.
-    bool Steer(Vec3 target, float radius, Vec3 point);
-    bool MoveTo(Vec3 target, float radius) {
-        PlayerController* p = PlayerController::instance.Get();
-        return p && Steer(target, radius, p->transform().position());
-    }
+    // Steers so that `point` (the player, or the cutter) reaches `target`; true once within
+    // radius. Slows down on the last metre and a half unless `passing` (a point on the way).
+    bool Steer(Vec3 target, float radius, Vec3 point, bool passing = false);
+    // Drives the player to `target` along the way the grid of the scene allows.
+    bool MoveTo(Vec3 target, float radius);
+    void RefreshGrid();
     void Stop() { SetStick(0, 0); }
 
     // Decisions, one per frame.
@@ -107,9 +112,21 @@ class Bot {
     int builtSites_ = -1;
     bool wasPaying_ = false, wasCarving_ = false, wasOnShip_ = false, wasPanel_ = false;
     std::string carvedScene_;
+    // Wood was left lying in the last level for want of room in the cargo.
+    bool leftBehind_ = false;
     double stepOutUntil_ = 0;
     Vec3 stepOutTo_{0, 0, 0};
     double idleAtSiteSince_ = -1;
+    // The way: the grid of the loaded scene (scanned again when its buildings change) and the
+    // points still to drive through towards wayTarget_.
+    WalkGrid grid_;
+    bool useGrid_ = false;
+    std::string gridScene_;
+    std::uint64_t gridStamp_ = 0;
+    double gridCheckedAt_ = -1;
+    std::vector<Vec2> way_;
+    Vec3 wayTarget_{1e9f, 0, 0};
+    double wayAt_ = -1;
     std::string goal_;  // what the bot is doing, for FLOE_BOT_DEBUG
     double debugAt_ = 0;
 };
@@ -154,7 +171,7 @@ void Bot::Frame() {
     driver_.StepFrame();
 }
 
-bool Bot::Steer(Vec3 target, float radius, Vec3 point) {
+bool Bot::Steer(Vec3 target, float radius, Vec3 point, bool passing) {
     Vec2 d = Flat(target) - Flat(point);
     float dist = glm::length(d);
     if (dist <= radius) {
@@ -192,9 +209,50 @@ bool Bot::Steer(Vec3 target, float radius, Vec3 point) {
     float v = (dir.x * r.y - r.x * dir.y) / det;
     float h = (f.x * dir.y - dir.x * f.y) / det;
     float m = std::max(std::abs(h), std::abs(v));
-    float slow = std::clamp(dist / 1.5f, 0.35f, 1.f);
+    float slow = passing ? 1.f : std::clamp(dist / 1.5f, 0.35f, 1.f);
     if (m > 1e-6f) SetStick(h / m * slow, v / m * slow);
     return false;
+}
+
+void Bot::RefreshGrid() {
+    const std::string& scene = world_.activeScene().name();
+    double now = world_.time();
+    if (scene == gridScene_ && now - gridCheckedAt_ < 1.0) return;
+    gridCheckedAt_ = now;
+    std::uint64_t stamp = WalkGridStamp(world_);
+    if (scene == gridScene_ && stamp == gridStamp_) return;
+    gridScene_ = scene;
+    gridStamp_ = stamp;
+    // Open water with nothing on it (the levels) needs no plan.
+    int groundLayer = world_.NameToLayer("Ground");
+    useGrid_ = false;
+    for (Collider* c : world_.FindObjectsOfType<Collider>())
+        useGrid_ = useGrid_ || (!c->isTrigger && !c->attachedRigidbody() &&
+                                c->gameObject().layer() != groundLayer);
+    // The sled's ground check looks 1.5 m ahead; its capsule is 0.75 m wide either side.
+    grid_ = useGrid_ ? ScanWalkGrid(world_, 1.0f, 1.7f, 0.8f) : WalkGrid{};
+    way_.clear();
+}
+
+bool Bot::MoveTo(Vec3 target, float radius) {
+    PlayerController* p = PlayerController::instance.Get();
+    if (!p) return false;
+    Vec3 me = p->transform().position();
+    if (glm::length(Flat(target) - Flat(me)) <= radius) {
+        Stop();
+        return true;
+    }
+    RefreshGrid();
+    if (!useGrid_) return Steer(target, radius, me);
+    double now = world_.time();
+    if (glm::length(Flat(target) - Flat(wayTarget_)) > 0.5f || now - wayAt_ > 3 || way_.empty()) {
+        way_ = FindWay(grid_, Flat(me), Flat(target));
+        wayTarget_ = target;
+        wayAt_ = now;
+    }
+    while (way_.size() > 1 && glm::length(way_.front() - Flat(me)) < 1.0f) way_.erase(way_.begin());
+    if (way_.size() <= 1) return Steer(target, radius, me);
+    return Steer({way_.front().x, me.y, way_.front().y}, 0.f, me, true);
 }
 
 bool Bot::Done() const {
@@ -225,7 +283,8 @@ void Bot::Milestones() {
     }
     if (auto* gc = GameController::instance.Get(); gc && gc->levelIndex != lastLevelIndex_) {
         if (lastLevelIndex_ >= 0)
-            Milestone("level complete, next level " + std::to_string(gc->levelIndex + 1));
+            Milestone("level complete, next level " +
+                      GameController::LevelNumberText(gc->levelIndex));
         lastLevelIndex_ = gc->levelIndex;
     }
     if (auto* gm = GameManager::instance.Get()) {
@@ -292,16 +351,48 @@ bool Bot::BuyUpgrades() {
         UIController::instance ? UIController::instance->inGamePanel.Get() : nullptr;
     UpgradePanel* up = panel ? panel->upgradePanel.Get() : nullptr;
     if (!up || !up->gameObject().activeInHierarchy()) return false;
+    // A bigger cargo when the last level's wood did not fit; otherwise the cheapest level on
+    // offer, by the price the button shows.
+    UpgradeBtn* cheapest = nullptr;
+    long best = 0;
     for (auto& ref : up->upgradeBtnsList) {
         UpgradeBtn* b = ref.Get();
         if (!b || !b->interactable || !b->gameObject().activeInHierarchy()) continue;
-        UIRect* rect = b->gameObject().GetComponent<UIRect>();
-        if (!rect) continue;
-        Tap(rect->screenRect().center());
-        return true;
+        if (!b->gameObject().GetComponent<UIRect>() || !b->priceTxt) continue;
+        long price = std::strtol(b->priceTxt->text.c_str(), nullptr, 10);
+        if (leftBehind_ && b->upgradeType == GameController::UpgradeTypes::Capacity) price = -1;
+        if (!cheapest || price < best) cheapest = b, best = price;
     }
-    return false;
+    if (!cheapest) return false;
+    Tap(cheapest->gameObject().GetComponent<UIRect>()->screenRect().center());
+    return true;
 }
+
+namespace {
+
+float FlatDistance(Vec3 a, Vec3 b) {
+    return glm::length(Flat(a) - Flat(b));
+}
+
+// Somewhere about five metres from `site` that lies in no site's plot, on open ground.
+Vec3 OutsideEverySite(const std::vector<Construction*>& all, Vec3 site, Vec3 me,
+                      const WalkGrid& grid, bool useGrid) {
+    Vec3 away = me - site;
+    away.y = 0;
+    float start = glm::length(away) > 0.1f ? std::atan2(away.x, away.z) : 3.14159f;
+    for (int k = 0; k < 16; ++k) {
+        float angle = start + (k % 2 ? 1.f : -1.f) * 0.3927f * float((k + 1) / 2);
+        Vec3 p = site + Vec3(std::sin(angle), 0, std::cos(angle)) * 5.5f;
+        bool clear = true;
+        for (Construction* c : all)
+            clear = clear && FlatDistance(p, c->transform().position()) > 3.4f;
+        glm::ivec2 cell = grid.CellOf(Flat(p));
+        if (clear && (!useGrid || grid.Open(cell.x, cell.y))) return p;
+    }
+    return site + Vec3(0, 0, -5.5f);
+}
+
+}  // namespace
 
 void Bot::ThinkBase(PlayerController& player) {
     SetTouch(false);
@@ -311,7 +402,7 @@ void Bot::ThinkBase(PlayerController& player) {
     float best = 1e9f;
     for (MoneyItem* m : Find<MoneyItem>()) {
         if (m->pickedUp || !m->GetComponent<Collider>()) continue;
-        float d = glm::length(Flat(m->transform().position()) - Flat(me));
+        float d = FlatDistance(m->transform().position(), me);
         if (d < best) best = d, nearestMoney = m;
     }
     if (nearestMoney) {
@@ -319,12 +410,15 @@ void Bot::ThinkBase(PlayerController& player) {
         MoveTo(nearestMoney->transform().position(), 0.2f);
         return;
     }
-    // 2. Wood in the cargo and a working exchange: sell it.
+    // 2. Wood in the cargo and a working exchange: sell it at the nearest.
     BuildingTrigger* exchange = nullptr;
     BuildingTrigger* upgrades = nullptr;
     for (BuildingTrigger* t : Find<BuildingTrigger>()) {
         for (auto& l : t->actionAfterStopNearBuilding.listeners) {
-            if (l.component == "ExchangeBuilding") exchange = t;
+            if (l.component == "ExchangeBuilding" &&
+                (!exchange || FlatDistance(t->transform().position(), me) <
+                                  FlatDistance(exchange->transform().position(), me)))
+                exchange = t;
             if (l.component == "UpgradeBuilding") upgrades = t;
         }
     }
@@ -333,35 +427,48 @@ void Bot::ThinkBase(PlayerController& player) {
         MoveTo(exchange->transform().position(), 0.4f);
         return;
     }
-    // 3. Open construction sites while money is there (the exchange site first, then the upgrade
-    //    building, then the rest).
-    std::vector<Construction*> sites;
-    for (Construction* c : Find<Construction>())
-        if (c->constructionHaveItems < c->constructionPrice) sites.push_back(c);
-    std::stable_sort(sites.begin(), sites.end(), [](Construction* a, Construction* b) {
-        auto rank = [](Construction* c) {
-            return c->isExchangeBuilding ? 0 : c->isUpgradingBuilding ? 1 : 2;
-        };
-        return rank(a) < rank(b);
-    });
-    // 4. Upgrades we can pay for, once the first loop is done (they make the next ones faster).
+    // 3. The tutorial's two buildings, with whatever money there is.
+    std::vector<Construction*> all = world_.FindObjectsOfType<Construction>();
+    Construction* tutorialSite = nullptr;
+    for (Construction* c : all)
+        if (c->constructionHaveItems < c->constructionPrice &&
+            (c->isExchangeBuilding || c->isUpgradingBuilding) &&
+            (!tutorialSite || c->isExchangeBuilding))
+            tutorialSite = c;
+    // 4. Then the cheapest thing the wallet pays for in full: an upgrade level (a bigger cargo
+    //    first when wood was left behind) or what a site still needs. Nothing affordable: save
+    //    the money and play on.
     GameManager* gm = GameManager::instance.Get();
     bool tutorialOver =
         TutorialController::instance && TutorialController::instance->activeTutorialIndex >= 8;
+    long bestCost = -1;
+    Construction* bestSite = nullptr;
+    bool bestIsUpgrade = false;
+    auto consider = [&](long cost, long order, Construction* site) {
+        if (cost > player.moneyCount) return;
+        if (bestCost < 0 || order < bestCost)
+            bestCost = order, bestSite = site, bestIsUpgrade = !site;
+    };
     if (upgrades && gm && tutorialOver) {
-        auto affordable = [&](int index, const std::vector<int>& prices) {
-            return index + 1 < static_cast<int>(prices.size()) &&
-                   player.moneyCount >= prices[static_cast<size_t>(index + 1)];
+        auto offer = [&](int index, const std::vector<int>& prices, bool wanted) {
+            if (index + 1 >= static_cast<int>(prices.size())) return;
+            long price = prices[static_cast<size_t>(index + 1)];
+            consider(price, wanted ? -1 : price, nullptr);
         };
-        bool any = affordable(gm->speedUpgradeIndex, gm->speedUpgradePrices) ||
-                   affordable(gm->grinderUpgradeIndex, gm->grinderUpgradePrices) ||
-                   affordable(gm->capacityUpgradeIndex, gm->capacityUpgradePrices);
-        if (any) {
-            goal_ = "upgrades";
-            if (MoveTo(upgrades->transform().position(), 0.4f)) BuyUpgrades();
-            return;
-        }
+        offer(gm->speedUpgradeIndex, gm->speedUpgradePrices, false);
+        offer(gm->capacityUpgradeIndex, gm->capacityUpgradePrices, leftBehind_);
+        offer(gm->grinderUpgradeIndex, gm->grinderUpgradePrices, false);
     }
+    for (Construction* c : all) {
+        long needed = long(c->constructionPrice) - c->constructionHaveItems;
+        if (needed > 0 && c != tutorialSite) consider(needed, needed, c);
+    }
+    if (!tutorialSite && bestIsUpgrade) {
+        goal_ = "upgrades";
+        if (MoveTo(upgrades->transform().position(), 0.4f)) BuyUpgrades();
+        return;
+    }
+    Construction* payInto = tutorialSite && player.moneyCount > 0 ? tutorialSite : bestSite;
     double now = world_.time();
     if (now < stepOutUntil_) {
         // Step out of the site's trigger and come back, so that the stay starts again (leaving a
@@ -369,23 +476,20 @@ void Bot::ThinkBase(PlayerController& player) {
         MoveTo(stepOutTo_, 0.3f);
         return;
     }
-    if (!sites.empty() && player.moneyCount > 0) {
-        goal_ = "site " + sites.front()->gameObject().Path() + " " +
-                std::to_string(sites.front()->constructionHaveItems) + "/" +
-                std::to_string(sites.front()->constructionPrice) +
+    if (payInto) {
+        Construction& target = *payInto;
+        goal_ = "site " + target.gameObject().Path() + " " +
+                std::to_string(target.constructionHaveItems) + "/" +
+                std::to_string(target.constructionPrice) +
                 " paying=" + std::to_string(player.StartBuildingConstructionCoroutine.id) +
-                " per=" + std::to_string(player.perReceiveMoneyCount) +
                 " money=" + std::to_string(player.moneyCount);
-        Vec3 site = sites.front()->transform().position();
+        Vec3 site = target.transform().position();
         bool arrived = MoveTo(site, 0.4f);
         if (arrived && !player.StartBuildingConstructionCoroutine) {
             if (idleAtSiteSince_ < 0) idleAtSiteSince_ = now;
             if (now - idleAtSiteSince_ > 1.5) {
-                Vec3 away = me - site;
-                away.y = 0;
-                if (glm::length(away) < 0.1f) away = {0, 0, -1};
-                stepOutTo_ = site + glm::normalize(away) * 5.f;
-                stepOutUntil_ = now + 2.0;
+                stepOutTo_ = OutsideEverySite(all, site, me, grid_, useGrid_);
+                stepOutUntil_ = now + 2.5;
                 idleAtSiteSince_ = -1;
             }
         } else {
@@ -415,6 +519,25 @@ void Bot::ThinkLevel(PlayerController& player) {
     for (SnowLand* s : Find<SnowLand>())
         if (!s->completed && s->voxelGen && s->voxelGen->gameObject().activeInHierarchy())
             islands.push_back(s);
+    // Reward boxes lying about, while the cargo has room: the nearest one, and before more
+    // carving when it is close by.
+    MaterialItem* nearest = nullptr;
+    float best = 1e9f;
+    GameManager* gm = GameManager::instance.Get();
+    bool room = !gm || player.materialsCountInCargo < gm->CargoLimit();
+    int lying = 0;
+    for (MaterialItem* m : Find<MaterialItem>()) {
+        if (m->pickedUp || !m->GetComponent<Collider>()) continue;
+        ++lying;
+        float d = glm::length(Flat(m->transform().position()) - Flat(me));
+        if (room && d < best) best = d, nearest = m;
+    }
+    leftBehind_ = lying > 0 && !room;
+    if (nearest && (islands.empty() || best < 15.f)) {
+        SetTouch(false);
+        MoveTo(nearest->transform().position(), 0.2f);
+        return;
+    }
     if (!islands.empty()) {
         double now = world_.time();
         if (!haveCarveTarget_ || now - carveTargetAt_ > 0.4 ||
@@ -451,23 +574,7 @@ void Bot::ThinkLevel(PlayerController& player) {
         return;
     }
     SetTouch(false);
-    // 2. Reward boxes lying about (while the cargo has room).
-    MaterialItem* nearest = nullptr;
-    float best = 1e9f;
-    GameManager* gm = GameManager::instance.Get();
-    bool room = !gm || player.materialsCountInCargo < gm->CargoLimit();
-    if (room) {
-        for (MaterialItem* m : Find<MaterialItem>()) {
-            if (m->pickedUp || !m->GetComponent<Collider>()) continue;
-            float d = glm::length(Flat(m->transform().position()) - Flat(me));
-            if (d < best) best = d, nearest = m;
-        }
-    }
-    if (nearest) {
-        MoveTo(nearest->transform().position(), 0.2f);
-        return;
-    }
-    // 3. Home.
+    // 2. Home.
     for (Port* port : Find<Port>()) {
         MoveTo(port->transform().position(), 0.3f);
         return;
@@ -543,12 +650,29 @@ int RunAutoplay(const AppOptions& o) {
     World world;
     Log::StartCapture(true);
     ChooseStore(o, false);
+    ApplySafeAreaToScreen(o);
     DriverOptions d;
     d.framesPerSecond = o.fps;
     Driver driver(world, d);
     BotOptions b;
     b.maxGameSeconds = o.minutes * 60;
+    b.levelsWanted = o.levels;
+    Timeline timeline;
+    if (!o.reportDir.empty()) {
+        // A report is of a whole session: play to the time bound.
+        b.onFrame = [&] { timeline.Observe(ReadGameSnapshot(world)); };
+        b.stopWhen = [] { return false; };
+    }
     int code = PlayBot(world, driver, b, std::cout);
+    if (!o.reportDir.empty()) {
+        std::string error;
+        if (!WriteReport(timeline, o.reportDir, error)) {
+            std::cerr << "floe: --report: " << error << "\n";
+            code = 1;
+        } else {
+            code = world.failed() ? 1 : 0;
+        }
+    }
     for (auto& l : Log::TakeCaptured())
         if (l.level == Log::Level::Error) std::cerr << "error: " << l.text << "\n";
     CurrentSettings().Flush();
@@ -561,10 +685,52 @@ int RunTour(const AppOptions&) {
     return 2;
 }
 #else
+namespace {
+
+struct TourScreen {
+    const char* name;
+    Vec2 pixels;
+    Vec4 insetsPixels;  // top, right, bottom, left
+};
+// The default headless screen (360x640 at ratio 3), a notched 390x844 phone and the same phone
+// in landscape (both at ratio 2).
+const TourScreen kTourScreens[] = {
+    {"360x640", {1080, 1920}, {0, 0, 0, 0}},
+    {"phone-notch", {780, 1688}, {94, 0, 68, 0}},
+    {"landscape", {1688, 780}, {0, 94, 42, 94}},
+};
+
+// Labels that leave the safe area (boards painted in the world aside) or are too small to read.
+std::vector<std::string> LabelProblems(World& world) {
+    std::vector<std::string> problems;
+    const ScreenRect area{Input::safeAreaMin(), Input::safeAreaMax()};
+    const float legible = LegibleLineHeightPixels(Input::screenSize());
+    for (const ScreenLabel& l : LabelsOnScreen(world)) {
+        char buf[256];
+        const bool keepsInside = !l.world || (l.text->billboard && l.text->keepOnScreen);
+        const ScreenRect& r = l.rect;
+        if (keepsInside && (r.min.x < area.min.x - 0.5f || r.min.y < area.min.y - 0.5f ||
+                            r.max.x > area.max.x + 0.5f || r.max.y > area.max.y + 0.5f)) {
+            std::snprintf(buf, sizeof buf, "\"%s\" at [%.0f, %.0f .. %.0f, %.0f] leaves the screen",
+                          l.shown.c_str(), r.min.x, r.min.y, r.max.x, r.max.y);
+            problems.emplace_back(buf);
+        }
+        if (l.lineHeightPixels < legible - 0.5f) {
+            std::snprintf(buf, sizeof buf, "\"%s\" is %.1f px tall, under %.1f", l.shown.c_str(),
+                          l.lineHeightPixels, legible);
+            problems.emplace_back(buf);
+        }
+    }
+    return problems;
+}
+
+}  // namespace
+
 int RunTour(const AppOptions& o) {
     World world;
     Log::StartCapture(true);
     SetCurrentSettings(std::make_unique<MemorySettingsStore>());
+    ApplySafeAreaToScreen(o);
     Driver driver(world, {});
     AttachScreenshots(driver, world);
     std::string dir = o.tourDir;
@@ -583,10 +749,45 @@ int RunTour(const AppOptions& o) {
     b.maxGameSeconds = o.minutes * 60;
     b.levelsWanted = 1;
     std::vector<std::string> taken;
+    // Every moment is also checked on phone screens: no label may leave the screen or the
+    // notch's safe area, or be too small to read.
+    const ScreenInfo standard = Input::screen();
+    int badLabels = 0;
+    auto use = [](const TourScreen& screen) {
+        const Vec4& i = screen.insetsPixels;
+        Input::SetScreenSize(screen.pixels, {i.w, i.x}, {i.y, i.z});
+    };
+    auto checkLabels = [&](const std::string& moment) {
+        for (const TourScreen& screen : kTourScreens) {
+            use(screen);
+            for (const std::string& problem : LabelProblems(world))
+                ++badLabels,
+                    std::printf("tour: %s, %s: %s\n", moment.c_str(), screen.name, problem.c_str());
+        }
+        Input::SetScreenSize(standard.sizePixels, standard.insetTopLeftPixels,
+                             standard.insetBottomRightPixels);
+    };
     auto once = [&](const std::string& name) {
         if (std::find(taken.begin(), taken.end(), name) != taken.end()) return;
         taken.push_back(name);
         take(name);
+        checkLabels(name);
+        // The moment the first tutorial hint points away, on a notched phone and in landscape.
+        // The thumb lifts first: a stick held on one screen would sit oddly on another.
+        if (name == "building-finished") {
+            std::string ignored;
+            HoldJoystick(world, 0, 0, ignored);
+            driver.StepFrame();
+        }
+        if (name == "building-finished")
+            for (const TourScreen& screen : kTourScreens) {
+                if (screen.pixels == standard.sizePixels) continue;
+                use(screen);
+                taken.push_back(screen.name);
+                take(screen.name);
+                Input::SetScreenSize(standard.sizePixels, standard.insetTopLeftPixels,
+                                     standard.insetBottomRightPixels);
+            }
     };
     // Key moments; some are taken a little later so the effect is on screen.
     std::string pending;
@@ -614,7 +815,26 @@ int RunTour(const AppOptions& o) {
             UIController::instance ? UIController::instance->inGamePanel.Get() : nullptr;
         return p && p->upgradePanel && p->upgradePanel->gameObject().activeInHierarchy();
     };
+    // The celebrations' banner and the hint that takes over from the tutorial, a moment after
+    // they appear (the banner pops in).
+    double bannerSince = -1, hintSince = -1;
     b.onFrame = [&]() {
+        Celebrations* party = Celebrations::instance.Get();
+        std::string banner = party ? party->bannerShowing : std::string();
+        if (banner.empty())
+            bannerSince = -1;
+        else if (bannerSince < 0)
+            bannerSince = world.time();
+        if (!banner.empty() && world.time() - bannerSince > 0.7)
+            once(banner == "level" ? "level-complete" : "tutorial-complete");
+        bool hint = NextGoal::instance && NextGoal::instance->showing &&
+                    TutorialController::instance &&
+                    TutorialController::instance->activeTutorialIndex >= 8 && banner.empty();
+        if (!hint)
+            hintSince = -1;
+        else if (hintSince < 0)
+            hintSince = world.time();
+        if (hint && world.time() - hintSince > 1.0) once("next-goal-hint");
         // The panel shot only counts while the panel is still open (the bot may just pass by).
         if (pending == "upgrade-panel" && !panelOpen()) pending.clear();
         if (!pending.empty() && world.time() >= pendingAt) {
@@ -623,11 +843,12 @@ int RunTour(const AppOptions& o) {
             once(name);
         }
     };
-    const size_t wanted =
-        8;  // splash, base, paying, built, carving, level building, upgrade panel, ship
+    // splash, base, paying, built (+ notched phone, landscape), carving, level building,
+    // upgrade panel, ship, level complete, tutorial complete, next-goal hint
+    const size_t wanted = 13;
     b.stopWhen = [&]() { return taken.size() >= wanted && pending.empty(); };
     PlayBot(world, driver, b, std::cout);
-    int code = taken.size() >= wanted ? 0 : 1;
+    int code = taken.size() >= wanted && badLabels == 0 ? 0 : 1;
     DetachScreenshots();
     return code;
 }

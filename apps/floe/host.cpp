@@ -1,5 +1,6 @@
 #include "apps/floe/host.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -32,12 +33,18 @@ void ChooseStore(const AppOptions& o, bool persistentByDefault) {
 #endif
 }
 
+void ApplySafeAreaToScreen(const AppOptions& o) {
+    const glm::vec4& s = o.safeArea;
+    Input::SetScreenSize(Input::screenSize(), {s.w, s.x}, {s.y, s.z});
+}
+
 namespace {
 
 int RunHeadless(const AppOptions& o) {
     World world;
     Log::StartCapture();
     ChooseStore(o, false);
+    ApplySafeAreaToScreen(o);
     DriverOptions dopts;
     dopts.framesPerSecond = o.fps;
     Driver driver(world, dopts);
@@ -58,11 +65,24 @@ int RunHeadless(const AppOptions& o) {
     return code;
 }
 
+// Every run draws other random levels past the last one, unless a seed makes it repeat.
+void SeedRandom(const AppOptions& o) {
+    std::uint32_t seed = o.seed.value_or(0);
+    if (!o.seed) {
+        const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
+        seed = static_cast<std::uint32_t>(ticks ^ (ticks >> 32));
+    }
+    Random::Seed(seed);
+    Log::Info("random seed " + std::to_string(seed) + " (--seed " + std::to_string(seed) +
+              " repeats this run)");
+}
+
 }  // namespace
 
 int RunApp(const AppOptions& o) {
+    SeedRandom(o);
     if (!o.assets.empty()) SetAssetRoot(o.assets);
-    if (o.autoplay) return RunAutoplay(o);
+    if (o.autoplay) return o.guided ? RunGuided(o) : RunAutoplay(o);
     if (!o.tourDir.empty()) return RunTour(o);
     if (o.headless) return RunHeadless(o);
     return RunWindowed(o);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "engine/audio/audio.hpp"
@@ -45,7 +46,8 @@ struct GameHost {
     World world;
     SceneDrawBuilder builder;
     DrawList list;
-    std::unique_ptr<Driver> driver;  // the browser's test hook and the tour drive it
+    std::unique_ptr<Driver> driver;             // the browser's test hook and the tour drive it
+    std::optional<glm::vec4> safeAreaOverride;  // set by the driver's `safe-area`, pixels
     bool failed = false;
 
     bool Frame(const FrameInfo& f) {
@@ -76,7 +78,10 @@ struct GameHost {
                     break;
             }
         }
-        Input::SetScreenSize(Vec2(f.framebufferSizePixels));
+        // The HUD lays out inside the notch and home-bar insets the platform reports.
+        const glm::vec4 insets = safeAreaOverride.value_or(platform->SafeAreaInsetsPixels());
+        Input::SetScreenSize(Vec2(f.framebufferSizePixels), {insets.w, insets.x},
+                             {insets.y, insets.z});
         // Touches are routed even while paused, so the settings panel still answers.
         GamePause::HostFrame(world, static_cast<float>(f.deltaSeconds), f.paused);
         CurrentSettings().Flush();
@@ -126,6 +131,7 @@ int RunWindowed(const AppOptions& o) {
     }
     PlatformConfig cfg;
     cfg.title = "Floe";
+    cfg.safeAreaInsets = o.safeArea;
     if (!platform->Init(cfg)) {
         std::fprintf(stderr, "floe: %s\n", platform->Error().c_str());
         return 1;
@@ -137,10 +143,11 @@ int RunWindowed(const AppOptions& o) {
         std::fprintf(stderr, "floe: %s\n", host->renderer.Error().c_str());
         return 1;
     }
-    AddCameraAndUiExtensions(host->builder);
+    AddCameraAndUiExtensions(host->builder, host->renderer.Font());
     Log::StartCapture();
     ChooseStore(o, true);
     host->driver = std::make_unique<Driver>(host->world, DriverOptions{});
+    host->driver->hostSafeArea = [host](Vec4 insets) { host->safeAreaOverride = insets; };
     Audio::Init(AudioBackendKind::OpenAL);
     std::string error;
     if (!BootGame(host->world, error)) {
@@ -170,6 +177,7 @@ struct Offscreen {
     Renderer renderer;
     SceneDrawBuilder builder;
     DrawList list;
+    glm::ivec2 size{0};
     bool tried = false;
     bool ready = false;
     std::string error;
@@ -177,6 +185,15 @@ struct Offscreen {
 Offscreen* g_offscreen = nullptr;
 
 bool EnsureOffscreen(std::string& error) {
+    // The same pixel size as the input screen, so the HUD lays out as the touches see it; a run
+    // that changes the screen (the driver's `screen`, the tour) gets a fresh context.
+    const glm::ivec2 size{static_cast<int>(Input::screenSize().x),
+                          static_cast<int>(Input::screenSize().y)};
+    if (g_offscreen && g_offscreen->ready && g_offscreen->size != size) {
+        g_offscreen->platform->MakeCurrent();
+        delete g_offscreen;
+        g_offscreen = nullptr;
+    }
     if (!g_offscreen) g_offscreen = new Offscreen();
     Offscreen& o = *g_offscreen;
     if (o.tried) {
@@ -186,9 +203,9 @@ bool EnsureOffscreen(std::string& error) {
     o.tried = true;
     o.platform = CreatePlatform(PlatformKind::Offscreen);
     PlatformConfig cfg;
-    // The same pixel size as the input screen, so the HUD lays out as the touches see it.
-    cfg.windowWidth = static_cast<int>(Input::screenSize().x);
-    cfg.windowHeight = static_cast<int>(Input::screenSize().y);
+    o.size = size;
+    cfg.windowWidth = size.x;
+    cfg.windowHeight = size.y;
     if (!o.platform || !o.platform->Init(cfg)) {
         o.error = o.platform ? o.platform->Error() : "no offscreen GL in this build";
         error = o.error;
@@ -199,7 +216,7 @@ bool EnsureOffscreen(std::string& error) {
         error = o.error;
         return false;
     }
-    AddCameraAndUiExtensions(o.builder);
+    AddCameraAndUiExtensions(o.builder, o.renderer.Font());
     o.ready = true;
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace floe {
@@ -64,11 +65,20 @@ bool FieldTraits<int>::Read(const Json& j, int& v, LoadContext& ctx) {
     return ctx.Error("expected an int, got " + JsonTypeName(j));
 }
 
+bool FloatFromNumber(double number, float& out) {
+    // Beyond the float range a number would be stored as infinity.
+    if (!std::isfinite(number) || std::abs(number) > std::numeric_limits<float>::max())
+        return false;
+    out = static_cast<float>(number);
+    return true;
+}
+
+static const char* const kFloatRange = "a finite number within the float range (about +-3.4e38)";
+
 bool FieldTraits<float>::Read(const Json& j, float& v, LoadContext& ctx) {
     if (j.is_number()) {
-        double d = j.get<double>();
-        if (!std::isfinite(d)) return ctx.Error("expected a finite number");
-        v = static_cast<float>(d);
+        if (!FloatFromNumber(j.get<double>(), v))
+            return ctx.Error(std::string("expected ") + kFloatRange + ", got " + j.dump());
         return true;
     }
     return ctx.Error("expected a number, got " + JsonTypeName(j));
@@ -84,9 +94,9 @@ static bool ReadFloats(const Json& j, float* out, size_t n, LoadContext& ctx, co
     for (size_t i = 0; i < n; ++i) {
         if (!j[i].is_number())
             return ctx.Error(std::string("expected ") + what + ", got " + j.dump());
-        double d = j[i].get<double>();
-        if (!std::isfinite(d)) return ctx.Error("expected finite numbers");
-        out[i] = static_cast<float>(d);
+        if (!FloatFromNumber(j[i].get<double>(), out[i]))
+            return ctx.Error(std::string("expected ") + kFloatRange + " in " + what + ", got " +
+                             j.dump());
     }
     return true;
 }
@@ -333,7 +343,7 @@ bool ParseDataFile(const std::string& relativePath, Json& out, std::string& erro
         try {
             Json again = Json::parse(text);
             (void)again;
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) {  // also a number too big for a double
             error = relativePath + ": invalid JSON: " + e.what();
             return false;
         }
@@ -414,6 +424,20 @@ class Builder {
     std::vector<std::string> warnings_;
 
   private:
+    // The steps of Build, in the order they run on one object entry.
+    static bool CheckEntry(const Json& o, LoadContext& ctx, int depth);
+    GameObject* BuildTemplateInstance(const Json& o, Transform* parent, LoadContext& ctx,
+                                      const std::string& parentPath, int depth);
+    GameObject* CreateNewObject(const Json& o, Transform* parent, LoadContext& ctx);
+    void ReadObjectKeys(const Json& o, GameObject& go, LoadContext& ctx);
+    static void ReadPlacement(const Json& o, GameObject& go, LoadContext& ctx);
+    static void CheckKnownKeys(const Json& o, LoadContext& ctx);
+    void AddComponents(const Json& o, GameObject& go, LoadContext& ctx, const std::string& path);
+    void BuildChildren(const Json& o, GameObject& go, LoadContext& ctx, const std::string& path,
+                       int depth);
+    static std::string TextKey(const Json& o, const char* key, const std::string& def,
+                               LoadContext& ctx);
+
     World& world_;
     std::vector<std::string>& errors_;
     std::vector<std::unique_ptr<LoadContext>> contexts_;
@@ -423,82 +447,114 @@ class Builder {
 GameObject* Builder::Build(const Json& o, Transform* parent, LoadContext& ctx,
                            const std::string& parentPath, int depth) {
     ctx.objectPath = parentPath + "/?";
+    if (!CheckEntry(o, ctx, depth)) return nullptr;
+    GameObject* go = o.contains("template")
+                         ? BuildTemplateInstance(o, parent, ctx, parentPath, depth)
+                         : CreateNewObject(o, parent, ctx);
+    if (!go) return nullptr;
+    std::string path = parentPath + "/" + go->name();
+    ctx.objectPath = path;
+    ReadObjectKeys(o, *go, ctx);
+    ReadPlacement(o, *go, ctx);
+    CheckKnownKeys(o, ctx);
+    AddComponents(o, *go, ctx, path);
+    BuildChildren(o, *go, ctx, path, depth);
+    return go;
+}
+
+// Reads an optional text key of an object entry; a wrong type is an error and gives `def`.
+std::string Builder::TextKey(const Json& o, const char* key, const std::string& def,
+                             LoadContext& ctx) {
+    if (!o.contains(key)) return def;
+    if (!o[key].is_string()) {
+        ctx.field = key;
+        ctx.Error("expected a text, got " + JsonTypeName(o[key]));
+        ctx.field.clear();
+        return def;
+    }
+    return o[key].get<std::string>();
+}
+
+bool Builder::CheckEntry(const Json& o, LoadContext& ctx, int depth) {
     if (!o.is_object()) {
         ctx.Error("expected an object entry, got " + JsonTypeName(o));
-        return nullptr;
+        return false;
     }
     if (depth > 64) {
         ctx.Error("objects nested too deep (templates including themselves?)");
+        return false;
+    }
+    return true;
+}
+
+// A template instance: the template's root, built with the template file as its context,
+// renamed by the entry.
+GameObject* Builder::BuildTemplateInstance(const Json& o, Transform* parent, LoadContext& ctx,
+                                           const std::string& parentPath, int depth) {
+    std::string path = TextKey(o, "template", "", ctx);
+    std::string err;
+    const Json* t = CachedTemplate(path, err);
+    if (!t) {
+        ctx.Error(err);
         return nullptr;
     }
-    auto str = [&](const char* key, const std::string& def) -> std::string {
-        if (!o.contains(key)) return def;
-        if (!o[key].is_string()) {
-            ctx.field = key;
-            ctx.Error("expected a text, got " + JsonTypeName(o[key]));
-            ctx.field.clear();
-            return def;
-        }
-        return o[key].get<std::string>();
-    };
-    GameObject* go = nullptr;
-    std::string name;
-    if (o.contains("template")) {
-        std::string path = str("template", "");
-        std::string err;
-        const Json* t = CachedTemplate(path, err);
-        if (!t) {
-            ctx.Error(err);
-            return nullptr;
-        }
-        LoadContext* tctx = NewContext(path);
-        go = Build((*t)["objects"][0], parent, *tctx, parentPath, depth + 1);
-        if (!go) return nullptr;
-        name = str("name", go->name());
-        go->SetName(name);
-    } else {
-        name = str("name", "GameObject");
-        bool active = true;
-        if (o.contains("active")) {
-            if (o["active"].is_boolean())
-                active = o["active"].get<bool>();
-            else
-                ctx.Error("\"active\" must be a boolean");
-        }
-        go = world_.CreateUnderConstruction(name, parent, active);
+    LoadContext* tctx = NewContext(path);
+    GameObject* go = Build((*t)["objects"][0], parent, *tctx, parentPath, depth + 1);
+    if (!go) return nullptr;
+    go->SetName(TextKey(o, "name", go->name(), ctx));
+    return go;
+}
+
+GameObject* Builder::CreateNewObject(const Json& o, Transform* parent, LoadContext& ctx) {
+    std::string name = TextKey(o, "name", "GameObject", ctx);
+    bool active = true;
+    if (o.contains("active")) {
+        if (o["active"].is_boolean())
+            active = o["active"].get<bool>();
+        else
+            ctx.Error("\"active\" must be a boolean");
     }
-    std::string path = parentPath + "/" + name;
-    ctx.objectPath = path;
-    if (o.contains("active") && o["active"].is_boolean()) go->SetActive(o["active"].get<bool>());
+    return world_.CreateUnderConstruction(name, parent, active);
+}
+
+// active, id, tag and layer.
+void Builder::ReadObjectKeys(const Json& o, GameObject& go, LoadContext& ctx) {
+    if (o.contains("active") && o["active"].is_boolean()) go.SetActive(o["active"].get<bool>());
     if (o.contains("id")) {
-        std::string id = str("id", "");
-        if (!ctx.ids.emplace(id, go).second) ctx.Error("duplicate id \"" + id + "\"");
+        std::string id = TextKey(o, "id", "", ctx);
+        if (!ctx.ids.emplace(id, &go).second) ctx.Error("duplicate id \"" + id + "\"");
     }
     if (o.contains("tag")) {
-        std::string tag = str("tag", "Untagged");
+        std::string tag = TextKey(o, "tag", "Untagged", ctx);
         if (world_.tags().size() > 1 && !world_.HasTag(tag))
             ctx.Error("unknown tag \"" + tag + "\"");
-        go->SetTag(tag);
+        go.SetTag(tag);
     }
     if (o.contains("layer")) {
-        std::string layer = str("layer", "Default");
+        std::string layer = TextKey(o, "layer", "Default", ctx);
         int l = world_.NameToLayer(layer);
         if (l < 0)
             ctx.Error("unknown layer \"" + layer + "\"");
         else
-            go->SetLayer(l);
+            go.SetLayer(l);
     }
+}
+
+void Builder::ReadPlacement(const Json& o, GameObject& go, LoadContext& ctx) {
     Vec3 v;
     ctx.field = "position";
     if (o.contains("position") && FieldTraits<Vec3>::Read(o["position"], v, ctx))
-        go->transform().SetLocalPosition(v);
+        go.transform().SetLocalPosition(v);
     ctx.field = "rotation";
     if (o.contains("rotation") && FieldTraits<Vec3>::Read(o["rotation"], v, ctx))
-        go->transform().SetLocalEulerAngles(v);
+        go.transform().SetLocalEulerAngles(v);
     ctx.field = "scale";
     if (o.contains("scale") && FieldTraits<Vec3>::Read(o["scale"], v, ctx))
-        go->transform().SetLocalScale(v);
+        go.transform().SetLocalScale(v);
     ctx.field.clear();
+}
+
+void Builder::CheckKnownKeys(const Json& o, LoadContext& ctx) {
     for (auto& [key, value] : o.items()) {
         static const char* known[] = {"id",         "name",     "tag",      "layer",
                                       "active",     "position", "rotation", "scale",
@@ -507,52 +563,59 @@ GameObject* Builder::Build(const Json& o, Transform* parent, LoadContext& ctx,
         for (const char* k : known) ok = ok || key == k;
         if (!ok) ctx.Error("unknown key \"" + key + "\"");
     }
+}
+
+// Adds each listed component (a template instance reuses the one it already has) and queues
+// its fields for ResolveFields.
+void Builder::AddComponents(const Json& o, GameObject& go, LoadContext& ctx,
+                            const std::string& path) {
+    if (!o.contains("components")) return;
+    if (!o["components"].is_array()) {
+        ctx.Error("\"components\" must be an array");
+        return;
+    }
     bool isInstance = o.contains("template");
-    if (o.contains("components")) {
-        if (!o["components"].is_array()) {
-            ctx.Error("\"components\" must be an array");
-        } else {
-            for (const Json& cj : o["components"]) {
-                if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
-                    ctx.Error("a component entry needs a \"type\" text");
-                    continue;
-                }
-                std::string typeName = cj["type"].get<std::string>();
-                const ComponentType* type = TypeRegistry::Global().Find(typeName);
-                if (!type) {
-                    ctx.Error("unknown component \"" + typeName + "\"");
-                    continue;
-                }
-                Component* c = nullptr;
-                if (typeName == "Transform") {
-                    c = &go->transform();
-                } else if (isInstance) {
-                    c = go->GetComponentByTypeName(typeName);
-                    if (!c) c = type->add(*go);
-                } else {
-                    c = type->add(*go);
-                }
-                if (cj.contains("enabled")) {
-                    if (cj["enabled"].is_boolean())
-                        c->SetEnabled(cj["enabled"].get<bool>());
-                    else
-                        ctx.Error(typeName + ".enabled must be a boolean");
-                }
-                pending_.push_back({c, type, &cj, path, &ctx});
-            }
+    for (const Json& cj : o["components"]) {
+        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+            ctx.Error("a component entry needs a \"type\" text");
+            continue;
         }
-    }
-    if (o.contains("children")) {
-        if (!o["children"].is_array()) {
-            ctx.Error("\"children\" must be an array");
-        } else {
-            for (const Json& child : o["children"]) {
-                Build(child, &go->transform(), ctx, path, depth + 1);
-                ctx.objectPath = path;
-            }
+        std::string typeName = cj["type"].get<std::string>();
+        const ComponentType* type = TypeRegistry::Global().Find(typeName);
+        if (!type) {
+            ctx.Error("unknown component \"" + typeName + "\"");
+            continue;
         }
+        Component* c = nullptr;
+        if (typeName == "Transform") {
+            c = &go.transform();
+        } else if (isInstance) {
+            c = go.GetComponentByTypeName(typeName);
+            if (!c) c = type->add(go);
+        } else {
+            c = type->add(go);
+        }
+        if (cj.contains("enabled")) {
+            if (cj["enabled"].is_boolean())
+                c->SetEnabled(cj["enabled"].get<bool>());
+            else
+                ctx.Error(typeName + ".enabled must be a boolean");
+        }
+        pending_.push_back({c, type, &cj, path, &ctx});
     }
-    return go;
+}
+
+void Builder::BuildChildren(const Json& o, GameObject& go, LoadContext& ctx,
+                            const std::string& path, int depth) {
+    if (!o.contains("children")) return;
+    if (!o["children"].is_array()) {
+        ctx.Error("\"children\" must be an array");
+        return;
+    }
+    for (const Json& child : o["children"]) {
+        Build(child, &go.transform(), ctx, path, depth + 1);
+        ctx.objectPath = path;
+    }
 }
 
 // Builds roots; on success activates them in order. On failure removes what was built.
@@ -718,11 +781,12 @@ bool LoadBuildSettings(const std::string& file, BuildSettings& out, std::string&
         return false;
     }
     if (j.contains("fixedDeltaTime")) {
-        if (!j["fixedDeltaTime"].is_number() || !(j["fixedDeltaTime"].get<double>() > 0)) {
-            error = file + ": \"fixedDeltaTime\" must be a positive number";
+        const Json& step = j["fixedDeltaTime"];
+        if (!step.is_number() || !FloatFromNumber(step.get<double>(), s.fixedDeltaTime) ||
+            !(s.fixedDeltaTime > 0)) {
+            error = file + ": \"fixedDeltaTime\" must be a positive number within the float range";
             return false;
         }
-        s.fixedDeltaTime = j["fixedDeltaTime"].get<float>();
     }
     if (j.contains("ignoreLayerCollisions")) {
         const Json& pairs = j["ignoreLayerCollisions"];

@@ -267,6 +267,9 @@ const ComponentType* TypeOf(const Component& c);
 // Field traits
 
 std::string JsonTypeName(const Json& j);
+// A number as a float; false (out untouched) when it is not finite or lies beyond the float
+// range, where it would turn into infinity.
+bool FloatFromNumber(double number, float& out);
 
 template <>
 struct FieldTraits<bool> {

@@ -1,6 +1,8 @@
 #include "engine/platform/platform.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <glm/common.hpp>
 
 #include "engine/core/core.hpp"
 
@@ -18,6 +20,22 @@ std::string_view PlatformKindName(PlatformKind kind) {
             return "offscreen";
     }
     return "unknown";
+}
+
+glm::ivec4 FitWindowToWorkArea(glm::ivec2 wanted, glm::ivec4 area, float maxHeightFraction) {
+    if (wanted.x <= 0 || wanted.y <= 0 || area.z <= 0 || area.w <= 0) return {0, 0, wanted};
+    if (!(maxHeightFraction > 0.0f && maxHeightFraction <= 1.0f)) maxHeightFraction = 1.0f;
+    // The fraction is a float: 0.9f * 800 must still give 720.
+    const double maxHeight = std::floor(area.w * static_cast<double>(maxHeightFraction) + 1e-3);
+    const double scale =
+        std::min({1.0, maxHeight / wanted.y, static_cast<double>(area.z) / wanted.x});
+    const glm::ivec2 size{std::max(1, static_cast<int>(std::floor(wanted.x * scale))),
+                          std::max(1, static_cast<int>(std::floor(wanted.y * scale)))};
+    return {area.x + (area.z - size.x) / 2, area.y + (area.w - size.y) / 2, size};
+}
+
+glm::vec4 Platform::SafeAreaInsetsPixels() const {
+    return glm::max(config_.safeAreaInsets, glm::vec4(0.0f)) * PixelRatio();
 }
 
 bool Platform::RunFrame(const FrameCallback& callback) {

@@ -36,7 +36,18 @@ struct PlatformConfig {
     bool vsync = true;
     bool hiddenWindow = false;  // desktop: create the window invisible (tests, screenshots)
     std::string canvasSelector = "#canvas";  // web: the canvas element
+    // Desktop: the window never gets taller than this share of the monitor's work area (the
+    // size above is shrunk, keeping its shape) and opens centred on it.
+    float maxWorkAreaHeightFraction = 0.9f;
+    // Desktop, headless and offscreen: insets (logical px; top, right, bottom, left) that stand
+    // in for a phone's notch and home bar. The browser measures its own and ignores these.
+    glm::vec4 safeAreaInsets{0.0f};
 };
+
+// Where a desktop window of `wantedSize` goes in a monitor's work area (x, y, width, height):
+// shrunk to at most `maxHeightFraction` of the area's height and to its width, keeping the
+// shape, and centred. An empty work area leaves the size as asked, at 0, 0.
+glm::ivec4 FitWindowToWorkArea(glm::ivec2 wantedSize, glm::ivec4 workArea, float maxHeightFraction);
 
 enum class PointerPhase { Down, Move, Up, Cancel };
 
@@ -93,8 +104,8 @@ class Platform {
     // Framebuffer pixels per logical (CSS/window) pixel.
     virtual float PixelRatio() const = 0;
     // Parts of the framebuffer hidden by notches and home bars, in pixels: top, right, bottom,
-    // left.
-    virtual glm::vec4 SafeAreaInsetsPixels() const { return glm::vec4(0.0f); }
+    // left. Off the browser these are the configured insets (zero unless a test sets them).
+    virtual glm::vec4 SafeAreaInsetsPixels() const;
     // True when a GL context exists and is current (false on headless and while lost).
     virtual bool GlReady() const = 0;
     // Makes this platform's GL context current on the calling thread (RunFrame does it too); for

@@ -38,6 +38,7 @@ class DesktopPlatform final : public Platform {
             return false;
         }
         glfwInitialised_ = true;
+        const glm::ivec4 placement = Placement(config);
         // Native context creation first, EGL as the fallback; both give the same pixels on Mesa.
         for (int creationApi : {GLFW_NATIVE_CONTEXT_API, GLFW_EGL_CONTEXT_API}) {
             glfwDefaultWindowHints();
@@ -47,9 +48,10 @@ class DesktopPlatform final : public Platform {
             glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
             glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
             glfwWindowHint(GLFW_DEPTH_BITS, 24);
-            glfwWindowHint(GLFW_VISIBLE, config.hiddenWindow ? GLFW_FALSE : GLFW_TRUE);
-            window_ = glfwCreateWindow(config.windowWidth, config.windowHeight,
-                                       config.title.c_str(), nullptr, nullptr);
+            // Shown only once it sits where it belongs, so it never jumps.
+            glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+            window_ =
+                glfwCreateWindow(placement.z, placement.w, config.title.c_str(), nullptr, nullptr);
             if (window_) break;
         }
         if (!window_) {
@@ -58,6 +60,11 @@ class DesktopPlatform final : public Platform {
             Shutdown();
             return false;
         }
+        if (placement.x != 0 || placement.y != 0)
+            glfwSetWindowPos(window_, placement.x, placement.y);
+        glfwSetWindowSizeLimits(window_, kMinWindowPixels, kMinWindowPixels, GLFW_DONT_CARE,
+                                GLFW_DONT_CARE);
+        if (!config.hiddenWindow) glfwShowWindow(window_);
         glfwMakeContextCurrent(window_);
         glfwSwapInterval(config.vsync ? 1 : 0);
         glfwSetWindowUserPointer(window_, this);
@@ -113,6 +120,19 @@ class DesktopPlatform final : public Platform {
     }
 
   private:
+    // Small enough for any screen, large enough that the HUD still lays out.
+    static constexpr int kMinWindowPixels = 240;
+
+    // The configured size fitted into the primary monitor's work area (taskbars and docks
+    // excluded), centred; a phone-shaped window must not open taller than the screen.
+    static glm::ivec4 Placement(const PlatformConfig& config) {
+        const glm::ivec2 wanted{config.windowWidth, config.windowHeight};
+        GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+        glm::ivec4 area{0};
+        if (monitor) glfwGetMonitorWorkarea(monitor, &area.x, &area.y, &area.z, &area.w);
+        return FitWindowToWorkArea(wanted, area, config.maxWorkAreaHeightFraction);
+    }
+
     static DesktopPlatform* From(GLFWwindow* window) {
         return static_cast<DesktopPlatform*>(glfwGetWindowUserPointer(window));
     }

@@ -478,8 +478,10 @@ class SceneDrawBuilder {
 
 // Reads the rendering camera (engine/camera) and the UI canvases, images, labels and world
 // labels (engine/ui) into every Fill. Lives in the library floe_render_services, which exists
-// once those services build; link it where they are used.
-void AddCameraAndUiExtensions(SceneDrawBuilder& builder);
+// once those services build; link it where they are used. `font` (the renderer's, which must
+// outlive the builder) measures world labels to keep them whole on screen; without it their
+// width is estimated.
+void AddCameraAndUiExtensions(SceneDrawBuilder& builder, const FontAtlas* font = nullptr);
 
 // Voxel surfaces: merges a grid's mesh pieces (grid units) into region meshes placed by
 // `gridToWorld`. One region holds `regionChunks` chunks, so an island costs a few draw calls

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr const char* kPrefix = "floe:";
+// Outside the prefix, so no key's item can take its name.
+constexpr const char* kJournal = "floe.batch";
 
 // Every call catches: localStorage throws when disabled (privacy settings) or full (quota).
 // clang-format off
@@ -41,6 +43,50 @@ EM_JS(int, floe_ls_set, (const char* name, const char* value), {
 EM_JS(int, floe_ls_remove, (const char* name), {
   try {
     localStorage.removeItem(UTF8ToString(name));
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+// clang-format on
+
+// Writes a batch: the whole list [[name, value], ...] as one journal item first (one setItem is
+// all or nothing), then each item, then drops the journal. 0 when storage refused a write.
+// clang-format off
+EM_JS(int, floe_ls_set_batch, (const char* journal, const char* items), {
+  try {
+    var name = UTF8ToString(journal);
+    var text = UTF8ToString(items);
+    localStorage.setItem(name, text);
+    JSON.parse(text).forEach(function(item) { localStorage.setItem(item[0], item[1]); });
+    localStorage.removeItem(name);
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+// clang-format on
+
+// Finishes a batch that a closed or killed page left in its journal. 0 when storage refused it
+// (the journal then stays for the next start).
+// clang-format off
+EM_JS(int, floe_ls_finish_batch, (const char* journal), {
+  try {
+    var name = UTF8ToString(journal);
+    var text = localStorage.getItem(name);
+    if (text === null) return 1;
+    var items = [];
+    try {
+      items = JSON.parse(text);
+    } catch (e) {
+    }
+    if (Array.isArray(items)) {
+      items.forEach(function(item) {
+        if (Array.isArray(item) && typeof item[0] === 'string' && typeof item[1] === 'string')
+          localStorage.setItem(item[0], item[1]);
+      });
+    }
+    localStorage.removeItem(name);
     return 1;
   } catch (e) {
     return 0;
@@ -148,6 +194,8 @@ namespace floe {
 
 LocalStorageSettingsStore::LocalStorageSettingsStore(SettingsLog log) : log_(std::move(log)) {
     available_ = floe_ls_usable() != 0;
+    if (available_ && floe_ls_finish_batch(kJournal) == 0)
+        Report("settings: localStorage refused to finish the last batch of changes");
     char* raw = available_ ? floe_ls_read_prefixed(kPrefix) : nullptr;
     if (raw == nullptr) {
         available_ = false;
@@ -189,7 +237,31 @@ void LocalStorageSettingsStore::Set(std::string_view key, SettingValue value) {
                "only");
         return;
     }
-    const bool ok = floe_ls_set((kPrefix + std::string(key)).c_str(), encoded.c_str()) != 0;
+    NoteWrite(floe_ls_set((kPrefix + std::string(key)).c_str(), encoded.c_str()) != 0);
+}
+
+void LocalStorageSettingsStore::SetBatch(std::span<const SettingEntry> entries) {
+    nlohmann::json items = nlohmann::json::array();
+    bool storable = true;
+    for (const SettingEntry& entry : entries) {
+        const std::string encoded = Encode(entry.value);
+        storable = storable && StorableText(entry.key) && StorableText(encoded);
+        items.push_back({kPrefix + entry.key, encoded});
+        values_.insert_or_assign(entry.key, entry.value);
+    }
+    if (!available_ || entries.empty()) return;
+    if (!storable) {
+        // All or nothing: the whole batch stays in memory rather than half of it on the page.
+        Report(
+            "settings: a batch holds a key or text that is not plain UTF-8 (or holds NUL); "
+            "kept in memory for this run only");
+        return;
+    }
+    NoteWrite(floe_ls_set_batch(kJournal, items.dump().c_str()) != 0);
+}
+
+// A refused write is logged once, until writes work again.
+void LocalStorageSettingsStore::NoteWrite(bool ok) {
     if (!ok && !writeFailing_) {
         Report(
             "settings: localStorage refused a write (full or disabled); changes are kept in "

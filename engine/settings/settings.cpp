@@ -75,6 +75,10 @@ void MemorySettingsStore::Set(std::string_view key, SettingValue value) {
     }
 }
 
+void MemorySettingsStore::SetBatch(std::span<const SettingEntry> entries) {
+    for (const SettingEntry& entry : entries) Set(entry.key, entry.value);
+}
+
 const SettingValue* MemorySettingsStore::Find(std::string_view key) const {
     auto it = values_.find(key);
     return it == values_.end() ? nullptr : &it->second;

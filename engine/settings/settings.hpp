@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -59,6 +60,10 @@ class SettingsStore {
     void SetText(std::string_view key, std::string_view value);
     // Stores a value of whichever kind it holds.
     virtual void Set(std::string_view key, SettingValue value) = 0;
+    // Stores every entry as one change: a kill, a crash or a closed tab leaves the storage with
+    // all of them or with none (a key listed twice keeps its last value). For values that belong
+    // together, such as a wallet and what it paid into a site.
+    virtual void SetBatch(std::span<const SettingEntry> entries) = 0;
 
     // The key's value if it holds one of the asked kind; empty when absent or of another kind.
     std::optional<std::int32_t> GetInt(std::string_view key) const;
@@ -92,6 +97,7 @@ class SettingsStore {
 class MemorySettingsStore final : public SettingsStore {
   public:
     void Set(std::string_view key, SettingValue value) override;
+    void SetBatch(std::span<const SettingEntry> entries) override;
     const SettingValue* Find(std::string_view key) const override;
     bool Erase(std::string_view key) override;
     void Clear() override;
@@ -126,10 +132,12 @@ struct SqliteSettingsOptions {
 // Opening never fails from the caller's view. A file that is not a database, belongs to another
 // program, has the wrong schema or does not pass SQLite's integrity check is reported through
 // the log, renamed aside to "<file>.corrupt-<n>" (the lowest n not taken, its WAL beside it as
-// "<file>.corrupt-<n>-wal"), and the store starts empty in a new file. When the file cannot be
-// created at all, the store logs it and keeps values in memory for this run (IsPersistent()
-// false). A write that fails later (disk full, file locked by another program) is logged once,
-// kept in memory, and retried by every Flush() until it succeeds.
+// "<file>.corrupt-<n>-wal"), and the store starts empty in a new file. A sound file that cannot
+// be written (a read-only file or folder) is read as it is: its values are there, the log says
+// once that nothing of this run will be saved, and writes stay in memory (IsPersistent()
+// false). When the file cannot be opened or created at all, the store logs it and keeps values
+// in memory for this run. A write that fails later (disk full, file locked by another program)
+// is logged once, kept in memory, and retried by every Flush() until it succeeds.
 class SqliteSettingsStore final : public SettingsStore {
   public:
     // Opens or creates the store at path, creating missing parent folders.
@@ -143,6 +151,8 @@ class SqliteSettingsStore final : public SettingsStore {
     SqliteSettingsStore& operator=(const SqliteSettingsStore&) = delete;
 
     void Set(std::string_view key, SettingValue value) override;
+    // One transaction (in EachFlush mode, part of the next Flush's transaction).
+    void SetBatch(std::span<const SettingEntry> entries) override;
     const SettingValue* Find(std::string_view key) const override;
     bool Erase(std::string_view key) override;
     void Clear() override;
@@ -156,6 +166,8 @@ class SqliteSettingsStore final : public SettingsStore {
   private:
     struct Database;
     void Open();
+    bool OpenReadOnly(const std::string& whyNotWritable);
+    void Store(std::string_view key, SettingValue value);
     void Commit();
     void Report(const std::string& line) const;
 
@@ -177,6 +189,8 @@ std::filesystem::path DefaultSettingsPath();
 
 // The store in the browser's localStorage, for the web build. Items are named "floe:" + key and
 // hold the kind and value as "i:42", "f:1.5" or "t:text"; each write reaches localStorage at once.
+// A batch is first written whole as one journal item ("floe.batch"), then item by item, then the
+// journal is removed; a page that finds a journal when it opens finishes that batch first.
 // When localStorage is unavailable or full, the store logs it and keeps values in memory.
 // Items of other pages on the same origin (without the prefix) are never read or touched.
 class LocalStorageSettingsStore final : public SettingsStore {
@@ -185,6 +199,7 @@ class LocalStorageSettingsStore final : public SettingsStore {
     explicit LocalStorageSettingsStore(SettingsLog log = {});
 
     void Set(std::string_view key, SettingValue value) override;
+    void SetBatch(std::span<const SettingEntry> entries) override;
     const SettingValue* Find(std::string_view key) const override;
     bool Erase(std::string_view key) override;
     void Clear() override;
@@ -194,6 +209,7 @@ class LocalStorageSettingsStore final : public SettingsStore {
 
   private:
     void Report(const std::string& line);
+    void NoteWrite(bool ok);
 
     SettingsLog log_;
     std::map<std::string, SettingValue, std::less<>> values_;

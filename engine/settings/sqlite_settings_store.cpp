@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +116,24 @@ std::int64_t QueryInt(sqlite3* db, const char* sql, int& rc) {
 
 using SettingsMap = std::map<std::string, SettingValue, std::less<>>;
 
+// The file as an SQLite URI: every byte but letters, digits, '/' and "-._~" percent-encoded, so
+// a '?' or '#' in a folder name stays part of the path.
+std::string FileUri(const fs::path& path) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path.string()) {
+        const auto b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[b >> 4];
+            uri += kHex[b & 15];
+        }
+    }
+    return uri;
+}
+
 }  // namespace
 
 struct SqliteSettingsStore::Database {
@@ -133,86 +152,92 @@ struct SqliteSettingsStore::Database {
     std::string Error() const {
         return connection ? sqlite3_errmsg(connection) : "cannot allocate a connection";
     }
+    OpenAttempt FailWithError() const {
+        return Fail(Classify(sqlite3_extended_errcode(connection)), Error());
+    }
+
+    // Opens the file to read and write it; any doubt about its contents counts as damage.
     OpenAttempt Open(const fs::path& path, bool syncEachCommit, SettingsMap& values,
                      std::string& note);
+    // Opens the file only to read its values, for a file or folder that refuses writes.
+    OpenAttempt OpenReadOnly(const fs::path& path, SettingsMap& values);
+
+  private:
+    OpenAttempt Connect(const std::string& name, int flags);
+    // Whether the file is ours and sound; `fresh` for a file with nothing in it yet.
+    OpenAttempt Inspect(bool& fresh);
+    OpenAttempt UseJournal(bool syncEachCommit, std::string& note);
+    OpenAttempt CreateSchema();
+    OpenAttempt ReadValues(SettingsMap& values);
+    OpenAttempt PrepareWrites();
 };
 
-// Opens the file and reads every value; any doubt about the file's contents counts as damage.
-OpenAttempt SqliteSettingsStore::Database::Open(const fs::path& path, bool syncEachCommit,
-                                                SettingsMap& values, std::string& note) {
-    const int openRc = sqlite3_open_v2(path.c_str(), &connection,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (openRc != SQLITE_OK) {
-        std::error_code ec;
-        const bool exists = fs::is_regular_file(path, ec);
-        return Fail(exists ? Opened::Damaged : Opened::Unavailable, Error());
-    }
-    sqlite3* db = connection;
-    sqlite3_extended_result_codes(db, 1);
+OpenAttempt SqliteSettingsStore::Database::Connect(const std::string& name, int flags) {
+    if (sqlite3_open_v2(name.c_str(), &connection, flags, nullptr) != SQLITE_OK)
+        return Fail(Opened::Unavailable, Error());
+    sqlite3_extended_result_codes(connection, 1);
     // Patient while opening (another copy of the program may be closing the file), brief later:
     // a write that finds the file locked is retried next frame rather than stalling this one.
-    sqlite3_busy_timeout(db, 1000);
+    sqlite3_busy_timeout(connection, 1000);
+    return {};
+}
 
+OpenAttempt SqliteSettingsStore::Database::Inspect(bool& fresh) {
     int rc = SQLITE_OK;
-    const std::int64_t objects = QueryInt(db, "SELECT count(*) FROM sqlite_master", rc);
+    const std::int64_t objects = QueryInt(connection, "SELECT count(*) FROM sqlite_master", rc);
     if (rc != SQLITE_OK) return Fail(Classify(rc), Error());
-    const std::int64_t appId = QueryInt(db, "PRAGMA application_id", rc);
+    const std::int64_t appId = QueryInt(connection, "PRAGMA application_id", rc);
     if (rc != SQLITE_OK) return Fail(Classify(rc), Error());
-    const std::int64_t version = QueryInt(db, "PRAGMA user_version", rc);
+    const std::int64_t version = QueryInt(connection, "PRAGMA user_version", rc);
     if (rc != SQLITE_OK) return Fail(Classify(rc), Error());
 
-    const bool fresh = objects == 0 && appId == 0 && version == 0;
-    if (!fresh) {
-        if (appId != kApplicationId)
-            return Fail(Opened::Damaged, "not a settings store of this game");
-        if (version != kSchemaVersion) {
-            return Fail(Opened::Damaged, "unknown store version " + std::to_string(version));
-        }
-        Statement check;
-        if (!check.Prepare(db, "PRAGMA quick_check"))
-            return Fail(Classify(sqlite3_errcode(db)), Error());
-        rc = sqlite3_step(check.get());
-        if (rc != SQLITE_ROW) return Fail(Classify(rc), Error());
-        const std::string verdict = ColumnText(check.get(), 0);
-        if (verdict != "ok") return Fail(Opened::Damaged, "integrity check: " + verdict);
-    }
+    fresh = objects == 0 && appId == 0 && version == 0;
+    if (fresh) return {};
+    if (appId != kApplicationId) return Fail(Opened::Damaged, "not a settings store of this game");
+    if (version != kSchemaVersion)
+        return Fail(Opened::Damaged, "unknown store version " + std::to_string(version));
+    Statement check;
+    if (!check.Prepare(connection, "PRAGMA quick_check")) return FailWithError();
+    rc = sqlite3_step(check.get());
+    if (rc != SQLITE_ROW) return Fail(Classify(rc), Error());
+    const std::string verdict = ColumnText(check.get(), 0);
+    if (verdict != "ok") return Fail(Opened::Damaged, "integrity check: " + verdict);
+    return {};
+}
 
-    // Only now may the header change: a damaged file is moved aside exactly as it was found.
-    {
-        Statement journal;
-        if (journal.Prepare(db, "PRAGMA journal_mode=WAL") &&
-            sqlite3_step(journal.get()) == SQLITE_ROW) {
-            if (ColumnText(journal.get(), 0) != "wal")
-                note = "the file system refuses a WAL journal; using the default journal";
-        } else {
-            const int journalRc = sqlite3_extended_errcode(db);
-            return Fail(Classify(journalRc), Error());
-        }
-    }
-    if (sqlite3_exec(db, syncEachCommit ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
-                     nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return Fail(Classify(sqlite3_extended_errcode(db)), Error());
-    }
+OpenAttempt SqliteSettingsStore::Database::UseJournal(bool syncEachCommit, std::string& note) {
+    Statement journal;
+    if (!journal.Prepare(connection, "PRAGMA journal_mode=WAL") ||
+        sqlite3_step(journal.get()) != SQLITE_ROW)
+        return FailWithError();
+    if (ColumnText(journal.get(), 0) != "wal")
+        note = "the file system refuses a WAL journal; using the default journal";
+    if (sqlite3_exec(connection,
+                     syncEachCommit ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+        return FailWithError();
+    return {};
+}
 
-    if (fresh) {
-        const std::string create = std::string("BEGIN IMMEDIATE; ") + kCreateSchema +
-                                   "; PRAGMA application_id=" + std::to_string(kApplicationId) +
-                                   "; PRAGMA user_version=" + std::to_string(kSchemaVersion) +
-                                   "; COMMIT";
-        if (sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-            const std::string problem = Error();
-            const int createRc = sqlite3_extended_errcode(db);
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            // Creating our table in an empty file cannot be refused for the file's contents.
-            return Fail(createRc == SQLITE_BUSY ? Opened::Unavailable : Classify(createRc),
-                        problem);
-        }
-    }
+OpenAttempt SqliteSettingsStore::Database::CreateSchema() {
+    const std::string create = std::string("BEGIN IMMEDIATE; ") + kCreateSchema +
+                               "; PRAGMA application_id=" + std::to_string(kApplicationId) +
+                               "; PRAGMA user_version=" + std::to_string(kSchemaVersion) +
+                               "; COMMIT";
+    if (sqlite3_exec(connection, create.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return {};
+    const std::string problem = Error();
+    const int createRc = sqlite3_extended_errcode(connection);
+    sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Creating our table in an empty file cannot be refused for the file's contents.
+    return Fail(createRc == SQLITE_BUSY ? Opened::Unavailable : Classify(createRc), problem);
+}
 
+OpenAttempt SqliteSettingsStore::Database::ReadValues(SettingsMap& values) {
     Statement select;
-    if (!select.Prepare(db, "SELECT key, kind, value, typeof(key), typeof(value) FROM settings")) {
-        return Fail(Classify(sqlite3_extended_errcode(db)), Error());
-    }
+    if (!select.Prepare(connection,
+                        "SELECT key, kind, value, typeof(key), typeof(value) FROM settings"))
+        return FailWithError();
+    int rc;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
         sqlite3_stmt* row = select.get();
         std::string key = ColumnText(row, 0);
@@ -242,18 +267,62 @@ OpenAttempt SqliteSettingsStore::Database::Open(const fs::path& path, bool syncE
         }
     }
     if (rc != SQLITE_DONE) return Fail(Classify(rc), Error());
+    return {};
+}
 
+OpenAttempt SqliteSettingsStore::Database::PrepareWrites() {
     const bool prepared =
         upsert.Prepare(
-            db,
+            connection,
             "INSERT INTO settings(key, kind, value) VALUES(?1, ?2, ?3) "
             "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value") &&
-        erase.Prepare(db, "DELETE FROM settings WHERE key = ?1") &&
-        clear.Prepare(db, "DELETE FROM settings") && begin.Prepare(db, "BEGIN IMMEDIATE") &&
-        commit.Prepare(db, "COMMIT") && rollback.Prepare(db, "ROLLBACK");
-    if (!prepared) return Fail(Classify(sqlite3_extended_errcode(db)), Error());
-    sqlite3_busy_timeout(db, 10);
+        erase.Prepare(connection, "DELETE FROM settings WHERE key = ?1") &&
+        clear.Prepare(connection, "DELETE FROM settings") &&
+        begin.Prepare(connection, "BEGIN IMMEDIATE") && commit.Prepare(connection, "COMMIT") &&
+        rollback.Prepare(connection, "ROLLBACK");
+    if (!prepared) return FailWithError();
+    sqlite3_busy_timeout(connection, 10);
     return {};
+}
+
+OpenAttempt SqliteSettingsStore::Database::Open(const fs::path& path, bool syncEachCommit,
+                                                SettingsMap& values, std::string& note) {
+    if (OpenAttempt a = Connect(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        a.result != Opened::Ok) {
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec)) a.result = Opened::Damaged;
+        return a;
+    }
+    // SQLite quietly opens a file it may not write for reading only.
+    if (sqlite3_db_readonly(connection, "main") == 1)
+        return Fail(Opened::Unavailable, "the file is read-only");
+    bool fresh = false;
+    OpenAttempt a = Inspect(fresh);
+    // Only after the checks may the header change: a damaged file is moved aside as it was.
+    if (a.result == Opened::Ok) a = UseJournal(syncEachCommit, note);
+    if (a.result == Opened::Ok && fresh) a = CreateSchema();
+    if (a.result == Opened::Ok) a = ReadValues(values);
+    if (a.result == Opened::Ok) a = PrepareWrites();
+    return a;
+}
+
+OpenAttempt SqliteSettingsStore::Database::OpenReadOnly(const fs::path& path, SettingsMap& values) {
+    OpenAttempt a = Connect(path.string(), SQLITE_OPEN_READONLY);
+    bool fresh = false;
+    if (a.result == Opened::Ok) a = Inspect(fresh);
+    if (a.result != Opened::Ok) {
+        // Reading a WAL file needs its index beside it, which a read-only folder cannot get. With
+        // no journal left over, the file alone holds everything.
+        std::error_code ec;
+        const fs::path wal = path.string() + "-wal";
+        if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0) return a;
+        sqlite3_close(connection);
+        connection = nullptr;
+        a = Connect(FileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        if (a.result == Opened::Ok) a = Inspect(fresh);
+    }
+    if (a.result == Opened::Ok && !fresh) a = ReadValues(values);
+    return a;
 }
 
 namespace {
@@ -339,6 +408,10 @@ void SqliteSettingsStore::Open() {
             return;
         }
         db.reset();  // closed before it is renamed
+        std::error_code ec;
+        if (opened.result == Opened::Unavailable && fs::is_regular_file(path_, ec) &&
+            OpenReadOnly(opened.problem))
+            return;
         if (opened.result == Opened::Unavailable || attempt == 1) {
             Report("settings: cannot open " + path_.string() + " (" + opened.problem + ")" +
                    inMemory);
@@ -356,16 +429,36 @@ void SqliteSettingsStore::Open() {
     }
 }
 
-void SqliteSettingsStore::Set(std::string_view key, SettingValue value) {
+// The progress in a file that refuses writes is still the player's: it is shown, and this run's
+// changes stay in memory.
+bool SqliteSettingsStore::OpenReadOnly(const std::string& whyNotWritable) {
+    Database db;
+    SettingsMap values;
+    if (db.OpenReadOnly(path_, values).result != Opened::Ok) return false;
+    values_ = std::move(values);
+    Report("settings: " + path_.string() + " cannot be written (" + whyNotWritable +
+           "); the saved progress is shown, but progress made in this run will not be saved");
+    return true;
+}
+
+void SqliteSettingsStore::Store(std::string_view key, SettingValue value) {
     auto it = values_.find(key);
     if (it == values_.end()) {
         values_.emplace(std::string(key), std::move(value));
     } else {
         it->second = std::move(value);
     }
-    if (!db_) return;
-    if (dirtyKeys_.find(key) == dirtyKeys_.end()) dirtyKeys_.emplace(key);
-    if (options_.commit == SettingsCommit::EachWrite) Commit();
+    if (db_ && dirtyKeys_.find(key) == dirtyKeys_.end()) dirtyKeys_.emplace(key);
+}
+
+void SqliteSettingsStore::Set(std::string_view key, SettingValue value) {
+    Store(key, std::move(value));
+    if (db_ && options_.commit == SettingsCommit::EachWrite) Commit();
+}
+
+void SqliteSettingsStore::SetBatch(std::span<const SettingEntry> entries) {
+    for (const SettingEntry& entry : entries) Store(entry.key, entry.value);
+    if (db_ && options_.commit == SettingsCommit::EachWrite) Commit();
 }
 
 const SettingValue* SqliteSettingsStore::Find(std::string_view key) const {

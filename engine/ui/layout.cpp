@@ -1,6 +1,7 @@
 // Rectangle layout of screen-space UI and the pure functions behind it.
 #include "engine/ui/layout.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace floe {
@@ -69,7 +70,7 @@ LayoutNode CanvasNode(const Canvas& canvas) {
     return n;
 }
 
-LayoutNode ChildNode(const LayoutNode& parent, const Transform& child, bool parentIsCanvas) {
+LayoutNode ChildNode(const LayoutNode& parent, const Transform& child) {
     const GameObject& go = child.gameObject();
     if (const Canvas* nested = go.GetComponent<Canvas>()) return CanvasNode(*nested);
     LayoutNode n;
@@ -78,7 +79,13 @@ LayoutNode ChildNode(const LayoutNode& parent, const Transform& child, bool pare
     n.scaleFactor = parent.scaleFactor;
     LayoutRect parentRect = parent.rect;
     const UIRect* ui = go.GetComponent<UIRect>();
-    if (ui && parentIsCanvas && ui->ignoreSafeArea) parentRect = ScreenLayoutRect(false);
+    if (ui && ui->ignoreSafeArea) {
+        // The whole screen, seen from the parent's layout space (which its scales may shrink).
+        LayoutRect screen = ScreenLayoutRect(false);
+        const LayoutFrame& f = parent.frame;
+        if (f.scale.x != 0 && f.scale.y != 0)
+            parentRect = {(screen.min - f.offset) / f.scale, (screen.max - f.offset) / f.scale};
+    }
     n.parentRect = parentRect;
     n.parentFrame = parent.frame;
     if (ui) {
@@ -91,6 +98,13 @@ LayoutNode ChildNode(const LayoutNode& parent, const Transform& child, bool pare
     // The element's scale works about its pivot, on it and on everything below it.
     Vec3 s3 = child.localScale();
     Vec2 s{s3.x, s3.y};
+    if (ui && ui->fitInside) {
+        Vec2 size = n.rect.size(), room = parentRect.size();
+        float fit = 1;
+        if (size.x > room.x && size.x > 0) fit = std::min(fit, std::max(room.x, 0.0f) / size.x);
+        if (size.y > room.y && size.y > 0) fit = std::min(fit, std::max(room.y, 0.0f) / size.y);
+        s *= fit;
+    }
     Vec2 p = n.rect.min + n.rect.size() * n.pivot;
     n.frame.scale = parent.frame.scale * s;
     n.frame.offset = parent.frame.offset + parent.frame.scale * (p - s * p);
@@ -104,8 +118,7 @@ LayoutNode NodeOf(const Transform& t) {
     if (!parent) return {};
     LayoutNode pn = NodeOf(*parent);
     if (!pn.valid) return {};
-    bool parentIsCanvas = parent->gameObject().GetComponent<Canvas>() != nullptr;
-    return ChildNode(pn, t, parentIsCanvas);
+    return ChildNode(pn, t);
 }
 
 ScreenRect ToScreen(const LayoutNode& n) {
@@ -125,7 +138,13 @@ ScreenRect ToScreen(const LayoutNode& n) {
 // Canvas and UIRect
 
 float Canvas::scaleFactor() const {
-    return CanvasScaleFactor(Input::screenSize(), referenceResolution, matchWidthOrHeight);
+    const Vec2 screen = Input::screenSize();
+    if (expand) {
+        float byWidth = CanvasScaleFactor(screen, referenceResolution, 0);
+        float byHeight = CanvasScaleFactor(screen, referenceResolution, 1);
+        return std::min(byWidth, byHeight);
+    }
+    return CanvasScaleFactor(screen, referenceResolution, matchWidthOrHeight);
 }
 
 ScreenRect Canvas::screenRect() const {

@@ -24,7 +24,7 @@ struct LayoutNode {
 };
 
 LayoutNode CanvasNode(const Canvas& canvas);
-LayoutNode ChildNode(const LayoutNode& parent, const Transform& child, bool parentIsCanvas);
+LayoutNode ChildNode(const LayoutNode& parent, const Transform& child);
 // Walks up to the nearest canvas; invalid when there is none.
 LayoutNode NodeOf(const Transform& t);
 // Screen rectangle of a node (top-left origin); empty when invalid.

@@ -38,12 +38,11 @@ using Visit = std::function<void(GameObject&, const ui::LayoutNode&)>;
 void Walk(const Transform& t, const ui::LayoutNode& node, const Visit& visit) {
     GameObject& go = t.gameObject();
     visit(go, node);
-    bool isCanvas = go.GetComponent<Canvas>() != nullptr;
     for (Transform* child : t.children()) {
         if (!child->gameObject().activeInHierarchy()) continue;
         if (const Canvas* nested = child->gameObject().GetComponent<Canvas>())
             if (!nested->enabled()) continue;
-        Walk(*child, ui::ChildNode(node, *child, isCanvas), visit);
+        Walk(*child, ui::ChildNode(node, *child), visit);
     }
 }
 
@@ -218,6 +217,7 @@ void Canvas::OnEnable() {
 void Canvas::Describe(TypeBuilder<Canvas>& t) {
     t.Field("referenceResolution", &Canvas::referenceResolution)
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .Field("expand", &Canvas::expand)
         .Field("fitSafeArea", &Canvas::fitSafeArea)
         .Field("sortOrder", &Canvas::sortOrder);
 }
@@ -228,13 +228,14 @@ void UIRect::Describe(TypeBuilder<UIRect>& t) {
         .Field("pivot", &UIRect::pivot)
         .Field("anchoredPosition", &UIRect::anchoredPosition)
         .Field("sizeDelta", &UIRect::sizeDelta)
-        .Field("ignoreSafeArea", &UIRect::ignoreSafeArea);
+        .Field("ignoreSafeArea", &UIRect::ignoreSafeArea)
+        .Field("fitInside", &UIRect::fitInside);
 }
 
 // ---------------------------------------------------------------------------------------------
 // For the renderer
 
-void CollectScreenUi(World& world, std::vector<UiDrawItem>& out) {
+void CollectScreenUi(World& world, std::vector<UiDrawItem>& out, const TextMeasure& measure) {
     ForEachScreenElement(world, [&](GameObject& go, const ui::LayoutNode& node) {
         const UIImage* img = go.GetComponent<UIImage>();
         const Text* text = go.GetComponent<Text>();
@@ -251,13 +252,25 @@ void CollectScreenUi(World& world, std::vector<UiDrawItem>& out) {
             item.kind = UiDrawItem::Kind::Text;
             item.image = nullptr;
             item.text = text;
-            item.fontSizePixels = text->fontSize * node.scaleFactor * std::abs(node.frame.scale.y);
+            // Never below the legible size on any screen; scales (punches, pop-ins) still apply.
+            const float scale = std::abs(node.frame.scale.y);
+            const float legible = LegibleLineHeightPixels(Input::screenSize());
+            item.fontSizePixels = std::max(text->fontSize * node.scaleFactor, legible) * scale;
+            if (text->shrinkToFit && !text->text.empty()) {
+                Vec2 lines = MeasureText(measure, text->text);
+                Vec2 room = item.rect.size();
+                float fit = item.fontSizePixels;
+                if (lines.x > 0) fit = std::min(fit, room.x / lines.x);
+                if (lines.y > 0) fit = std::min(fit, room.y / lines.y);
+                item.fontSizePixels = std::max(fit, std::min(item.fontSizePixels, legible * scale));
+            }
             out.push_back(item);
         }
     });
 }
 
-void CollectWorldUi(World& world, std::vector<WorldUiItem>& out) {
+void CollectWorldUi(World& world, std::vector<WorldUiItem>& out, const WorldLabelView* view) {
+    std::vector<ScreenRect> kept;  // labels kept on screen so far, which later ones step around
     for (UIImage* img : world.FindObjectsOfType<UIImage>()) {
         if (img->gameObject().GetComponentInParent<Canvas>()) continue;
         const Transform& t = img->transform();
@@ -279,6 +292,15 @@ void CollectWorldUi(World& world, std::vector<WorldUiItem>& out) {
         item.positionWorld = t.position();
         item.rotation = t.rotation();
         item.sizeWorld = {0, text->worldHeight * std::abs(t.lossyScale().y)};
+        if (view) {
+            const bool keep = text->billboard && text->keepOnScreen;
+            item.label = PlaceWorldLabel(*view, text->text, item.positionWorld, item.sizeWorld.y,
+                                         keep, kept);
+            if (!item.label.visible) continue;
+            if (keep) kept.push_back(LabelFootprint(item.label));
+            item.positionWorld = item.label.positionWorld;
+            item.sizeWorld.y = item.label.lineHeightWorld;
+        }
         out.push_back(item);
     }
 }
@@ -350,6 +372,7 @@ void RegisterUiComponents(TypeRegistry& registry) {
     registry.Add<Text>();
     registry.Add<Joystick>();
     registry.Add<Button>();
+    registry.Add<WorldLabelArea>();
     InstallRouter();
 }
 

@@ -17,7 +17,10 @@
 //
 // Touches: RegisterUiComponents (and every Canvas' Awake) installs the UI's TouchRouter in
 // Input; Input::BeginFrame then drives buttons and joysticks before the frame's steps.
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/data/data.hpp"
@@ -28,6 +31,9 @@ namespace floe {
 class Canvas;
 class UIImage;
 class Text;
+
+// A text's size in line heights (x: its widest line, y: its lines), as the font lays it out.
+using TextMeasure = std::function<Vec2(std::string_view)>;
 
 // A rectangle in screen pixels: min is the top-left corner, max the bottom-right one.
 struct ScreenRect {
@@ -76,8 +82,11 @@ class Canvas : public Component {
     FLOE_COMPONENT(Canvas)
     Vec2 referenceResolution{1080, 1920};  // reference pixels of the layout (portrait phone)
     float matchWidthOrHeight = 0.5f;       // 0 = scale with the width, 1 = with the height
-    bool fitSafeArea = true;               // children lay out inside the safe area
-    int sortOrder = 0;                     // higher canvases draw and hit-test on top
+    // Instead: the largest scale at which the whole reference resolution fits the screen, so a
+    // title card keeps its composition in landscape too.
+    bool expand = false;
+    bool fitSafeArea = true;  // children lay out inside the safe area
+    int sortOrder = 0;        // higher canvases draw and hit-test on top
 
     // Pixels per reference pixel for the current screen.
     float scaleFactor() const;
@@ -97,7 +106,12 @@ class UIRect : public Component {
     Vec2 pivot{0.5f, 0.5f};
     Vec2 anchoredPosition{0, 0};  // reference pixels, y up
     Vec2 sizeDelta{100, 100};     // reference pixels
-    bool ignoreSafeArea = false;  // as a direct child of a Canvas: lay out in the whole screen
+    // Lay out in the whole screen instead of the parent's rectangle (fades, dimmed backdrops
+    // that must also cover the notch).
+    bool ignoreSafeArea = false;
+    // Scaled down about its pivot, keeping its shape, when it would not fit inside its parent's
+    // rectangle (a card taller than a landscape screen).
+    bool fitInside = false;
 
     RectLayout layout() const { return {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta}; }
     // Under a Canvas: the element's rectangle on screen in pixels (with Transform scales).
@@ -110,6 +124,18 @@ class UIRect : public Component {
     void SetScreenPosition(Vec2 screenPixels);
     static void Describe(TypeBuilder<UIRect>& t);
 };
+
+// Marks the part of the screen world labels keep inside: the HUD leaves it free, so a label
+// pushed to the edge never hides under a counter. Its UIRect is the area (within the safe area).
+class WorldLabelArea : public Component {
+  public:
+    FLOE_COMPONENT(WorldLabelArea)
+    static void Describe(TypeBuilder<WorldLabelArea>&) {}
+};
+
+// The rectangle world labels keep inside: the first active WorldLabelArea's, within the safe
+// area, else the safe area.
+ScreenRect WorldLabelBounds(World& world);
 
 // ---------------------------------------------------------------------------------------------
 // Image
@@ -156,9 +182,10 @@ enum class TextAlignment {
     BottomRight,
 };
 
-// Under a Canvas: a label in the element's rectangle, fontSize in reference pixels. With no
-// Canvas above: a label in the 3D world at the object's position, worldHeight world units tall
-// (times the Transform's scale), facing the camera when billboard is set.
+// Under a Canvas: a label in the element's rectangle, fontSize in reference pixels (drawn no
+// smaller than LegibleLineHeightPixels, before the element's own scale). With no Canvas above: a
+// label in the 3D world at the object's position, worldHeight world units tall (times the
+// Transform's scale), facing the camera when billboard is set.
 class Text : public Component {
   public:
     FLOE_COMPONENT(Text)
@@ -169,6 +196,12 @@ class Text : public Component {
     TextAlignment alignment = TextAlignment::MiddleCenter;
     float worldHeight = 0.5f;  // line height, world units (world space)
     bool billboard = true;     // world space: turn to face the camera
+    // World space, billboard: stays whole inside the safe area, moved to its edge (with an arrow
+    // towards where it belongs) or wrapped, rather than cut by the screen's border.
+    bool keepOnScreen = true;
+    // Screen space: drawn smaller when the text is wider than its rectangle, but never below the
+    // legible size (LegibleLineHeightPixels), so a long number stays inside its box.
+    bool shrinkToFit = false;
 
     void SetText(std::string value) { text = std::move(value); }
     // Under a canvas (else it is a world label).
@@ -268,11 +301,68 @@ struct UiDrawItem {
     float rotationDegrees = 0;       // clockwise on screen, about the rect's centre
     float fontSizePixels = 0;        // Kind::Text: line height on screen
 };
+// The box a screen label's glyphs cover, for a text `sizeInLines` line heights big (x: widest
+// line, y: lines), aligned in the item's rectangle the way the renderer draws it.
+ScreenRect ScreenTextBox(const UiDrawItem& item, Vec2 sizeInLines);
+
 // Screen-space images and labels of active objects, in drawing order (canvases by sortOrder,
 // equal ones in the order they were enabled; inside a canvas depth first in hierarchy order;
 // later items on top). Pointers are valid until the next
-// change of the scene.
-void CollectScreenUi(World& world, std::vector<UiDrawItem>& out);
+// change of the scene. `measure` sizes the labels that shrink to fit (estimated without it).
+void CollectScreenUi(World& world, std::vector<UiDrawItem>& out, const TextMeasure& measure = {});
+
+// The smallest line height, in pixels, that text may have on a screen of this size: 36
+// reference pixels of a 1080x1920 canvas matching width and height alike, which is 12 CSS px on
+// a 360x640 phone and never less on a larger one, in portrait or landscape.
+float LegibleLineHeightPixels(Vec2 screenPixels);
+// How tall a world label may grow close to the camera: a few legible lines, not the screen.
+float LargestLabelLineHeightPixels(Vec2 screenPixels);
+
+// What world labels are placed against: the rendering camera and the screen, as plain values.
+struct WorldLabelView {
+    Vec3 cameraPositionWorld{0, 0, 0};
+    Quat cameraRotation{1, 0, 0, 0};  // the camera looks along its local +Z, +Y up
+    float verticalFovDegrees = 60;
+    float nearClip = 0.1f;
+    Vec2 screenPixels{1080, 1920};
+    // Labels that keep on screen stay inside it: the safe area, less what the HUD keeps clear.
+    ScreenRect safeArea{{0, 0}, {1080, 1920}};
+    float minLineHeightPixels = 0;     // smaller labels grow to this line height
+    float maxLineHeightPixels = 1e9f;  // larger floating ones (close to the camera) shrink to it
+    TextMeasure measure;               // empty: widths estimated from the text's length
+};
+
+// Where one world label shows: drawn with its centre at `positionWorld`, `lineHeightWorld` tall,
+// facing the camera. Labels kept on screen are drawn close to the camera instead of at their
+// anchor (the same on screen), so nothing in the scene hides them.
+struct WorldLabelPlacement {
+    bool visible = false;  // in front of the camera
+    std::string text;      // the text, wrapped at spaces when it would be wider than the area
+    Vec3 positionWorld{0, 0, 0};
+    float lineHeightWorld = 0;
+    ScreenRect rect;             // where it shows, screen pixels
+    float lineHeightPixels = 0;  // on screen
+    Vec2 anchorPixels{0, 0};     // where its centre belongs (may lie off screen)
+    bool clamped = false;        // moved to stay whole inside the safe area
+    // Shown while the anchor lies outside the safe area: an arrow beside the label towards it.
+    bool pointsAway = false;
+    ScreenRect arrowRect;
+    float arrowDegrees = 0;  // clockwise on screen from straight up
+};
+
+// The measure, or an estimate from the text's length when there is none.
+Vec2 MeasureText(const TextMeasure& measure, std::string_view text);
+
+// Pure: the placement of a label of `text` whose centre is at `centreWorld`, one line
+// `lineHeightWorld` tall. Every visible label is at least the view's smallest line height
+// (unless the area cannot hold it); with `keepInside` it is also at most the largest, wrapped,
+// shrunk and moved to lie whole inside the safe area; one it had to move also steps aside from
+// the `avoid` rectangles (labels placed before it) where there is room.
+WorldLabelPlacement PlaceWorldLabel(const WorldLabelView& view, std::string_view text,
+                                    Vec3 centreWorld, float lineHeightWorld, bool keepInside,
+                                    std::span<const ScreenRect> avoid = {});
+// The rectangle a placed label covers, its arrow included.
+ScreenRect LabelFootprint(const WorldLabelPlacement& label);
 
 struct WorldUiItem {
     enum class Kind { Image, Text };
@@ -282,9 +372,26 @@ struct WorldUiItem {
     Vec3 positionWorld{0, 0, 0};
     Quat rotation{1, 0, 0, 0};
     Vec2 sizeWorld{1, 1};  // image: worldSize times scale; text: (0, line height)
+    // Text with a view given: where it shows (positionWorld and sizeWorld follow it).
+    WorldLabelPlacement label;
 };
-// Images and labels of active objects that have no Canvas above them.
-void CollectWorldUi(World& world, std::vector<WorldUiItem>& out);
+// Images and labels of active objects that have no Canvas above them. With a view, labels are
+// placed against it: billboards that keep on screen move inside the safe area, and every label
+// is at least the view's minimum height.
+void CollectWorldUi(World& world, std::vector<WorldUiItem>& out,
+                    const WorldLabelView* view = nullptr);
+
+// One label as drawn this frame, for checks that text is whole and legible on screen.
+struct ScreenLabel {
+    const Text* text = nullptr;
+    std::string shown;  // as drawn: world labels may be wrapped
+    ScreenRect rect;    // the box its glyphs cover, screen pixels
+    float lineHeightPixels = 0;
+    bool world = false;  // a world label (else a canvas label)
+};
+// Every non-empty label drawn: the canvases' labels and the world labels placed against `view`
+// (measured with its `measure`).
+void CollectLabels(World& world, const WorldLabelView& view, std::vector<ScreenLabel>& out);
 
 // ---------------------------------------------------------------------------------------------
 // Headless driver helpers (they inject touches; the next Input::BeginFrame applies them).

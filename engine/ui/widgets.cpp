@@ -87,7 +87,9 @@ void Text::Describe(TypeBuilder<Text>& t) {
         .Field("outlineColor", &Text::outlineColor)
         .Field("alignment", &Text::alignment)
         .Field("worldHeight", &Text::worldHeight)
-        .Field("billboard", &Text::billboard);
+        .Field("billboard", &Text::billboard)
+        .Field("keepOnScreen", &Text::keepOnScreen)
+        .Field("shrinkToFit", &Text::shrinkToFit);
     t.Method("SetText", &Text::SetText);
 }
 

@@ -124,7 +124,9 @@ void VoxelModifier::Carve(Vec3 worldPosition) {
             continue;
         VoxelCarveResult result = volume->CarveWorld(shapeInWorld, rotation);
         lastCarveVolumeCount_ += result.changed;
-        if (result.hadSnowInside && !reference_) reference_ = Ref<VoxelVolume>(volume);
+        // Any change counts: a carve that only shaves the surface, with no snow sample strictly
+        // inside the shape, has still reached the volume.
+        if (result.changed && !reference_) reference_ = Ref<VoxelVolume>(volume);
     }
 }
 

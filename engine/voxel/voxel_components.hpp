@@ -91,8 +91,8 @@ class VoxelModifier : public Component {
     // Carves at a world position every active volume on the mask's layers that the shape
     // overlaps, each re-meshed before this returns. Non-finite positions reach nothing.
     void Carve(Vec3 worldPosition);
-    // The first volume (in enable order) that the last carve reached holding snow inside the
-    // shape before it; nullptr when it reached none. Unchanged until the next Carve.
+    // The first volume (in enable order) that the last carve reached: it changed a sample of it
+    // or found snow inside the shape; nullptr when it reached none. Unchanged until the next Carve.
     VoxelVolume* ReferenceVolume() const { return reference_.Get(); }
     // Volumes the last carve changed.
     int lastCarveVolumeCount() const { return lastCarveVolumeCount_; }

@@ -1,5 +1,6 @@
 #include "game/core/GameController.hpp"
 
+#include <climits>
 #include <cmath>
 
 #include "game/core/SaveSystemManager.hpp"
@@ -26,15 +27,11 @@ void GameController::Awake() {
 
 void GameController::Start() {
     lastLevelIndex = world().sceneCountInBuildSettings() - 3;
-    levelIndex = SaveSystemManager::LoadField("levelIndex", levelIndex);
-    if (levelIndex < 0) {
-        // A negative index would name a level scene that does not exist.
-        Log::Info("levelIndex " + std::to_string(levelIndex) + " read as 0");
-        levelIndex = 0;
-    }
+    // A negative index would name a level scene that does not exist.
+    levelIndex = SaveSystemManager::LoadBounded("levelIndex", levelIndex, 0, INT_MAX);
     if (UIController::instance && UIController::instance->inGamePanel &&
         UIController::instance->inGamePanel->currentLevelTxt)
-        UIController::instance->inGamePanel->currentLevelTxt->text = std::to_string(levelIndex + 1);
+        UIController::instance->inGamePanel->currentLevelTxt->text = LevelNumberText(levelIndex);
     StartRoutine(FpsRoutine());
 }
 
@@ -43,6 +40,10 @@ Routine GameController::FpsRoutine() {
         co_await WaitForSeconds(0.5);
         DisplayFps();
     }
+}
+
+std::string GameController::LevelNumberText(int levelIndex) {
+    return std::to_string(static_cast<long long>(levelIndex) + 1);
 }
 
 float GameController::FpsFromFrameSeconds(float frameSeconds, float previous) {

@@ -30,6 +30,9 @@ class GameController : public Component {
     void Awake() override;
     void Start() override;
 
+    // The level number players see: the zero-based index plus one, also for the last int.
+    static std::string LevelNumberText(int levelIndex);
+
     // Reads the frame rate from a frame duration: a zero, negative or non-finite duration keeps
     // the previous reading.
     static float FpsFromFrameSeconds(float frameSeconds, float previous);

@@ -1,5 +1,8 @@
 #include "game/core/GameManager.hpp"
 
+#include <algorithm>
+#include <climits>
+
 namespace floe {
 
 void GameManager::Describe(TypeBuilder<GameManager>& t) {
@@ -42,6 +45,7 @@ void GameManager::Awake() {
 }
 
 int GameManager::CargoLimit() const {
+    if (CargoUnlimited()) return INT_MAX;
     long long limit = cargoCapacity;
     for (int i = 0; i <= capacityUpgradeIndex && i < static_cast<int>(capacityUpgradeValues.size());
          ++i)

@@ -44,14 +44,17 @@ class GameManager : public Component {
     int grinderUpgradeIndex;
     float fadeEffectTime = 0;
     // Boxes the cargo holds before any capacity level is bought; each level adds its value.
+    // 0 or below: the cargo has no limit, and capacity levels are not for sale.
     int cargoCapacity = 0;
 
     void Awake() override;
     // Restores the upgrade levels and the two upgradable speeds (implemented with the upgrades).
     void Start() override;
 
-    // Boxes the cargo may hold: cargoCapacity plus the values of every capacity level bought.
+    // Boxes the cargo may hold: cargoCapacity plus the values of every capacity level bought;
+    // INT_MAX when the cargo has no limit.
     int CargoLimit() const;
+    bool CargoUnlimited() const { return cargoCapacity <= 0; }
 
     static void Describe(TypeBuilder<GameManager>& t);
 };

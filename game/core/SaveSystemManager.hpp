@@ -25,6 +25,8 @@ class SaveSystemManager : public Component {
     template <class T>
     static void SaveField(const std::string& key, const T& value);
 
+    // The stored value, or the default when the key is absent. A key holding another kind is
+    // damaged data: one log line names it and the default is returned.
     static int LoadField(const std::string& key, int defaultValue);
     static float LoadField(const std::string& key, float defaultValue);
     static std::string LoadField(const std::string& key, const std::string& defaultValue);
@@ -36,8 +38,27 @@ class SaveSystemManager : public Component {
     template <class T>
     static T LoadField(const std::string& key, const T& defaultValue);
 
+    // LoadField brought into [lowest, highest] (a default outside it too): a value outside is
+    // logged once as "<key> <value> read as <bound>".
+    static int LoadBounded(const std::string& key, int defaultValue, int lowest, int highest);
+
+    // A flag saved as the int 0 or 1 (absent: false). Any other value is logged once and, as a
+    // flag that is not 0, reads as 1.
+    static bool LoadFlag(const std::string& key);
+
     // Erases every key of the store (also while saving is off) and logs "All Data Cleared!".
     static void ClearAllData();
+
+    // Saves made while a SaveBatch lives reach the store as one batch when the outermost one
+    // ends: values that change together (a wallet and what it paid) are never saved by halves,
+    // whenever the game is killed. Loads inside the batch see its saves.
+    class SaveBatch {
+      public:
+        SaveBatch();
+        ~SaveBatch();
+        SaveBatch(const SaveBatch&) = delete;
+        SaveBatch& operator=(const SaveBatch&) = delete;
+    };
 };
 
 template <class T>

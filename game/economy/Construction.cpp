@@ -1,6 +1,7 @@
 #include "game/economy/Construction.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <glm/geometric.hpp>
 
 #include "engine/physics/physics.hpp"
@@ -8,6 +9,7 @@
 #include "engine/ui/ui.hpp"
 #include "game/core/GameController.hpp"
 #include "game/core/GameManager.hpp"
+#include "game/core/Saturating.hpp"
 #include "game/core/SaveSystemManager.hpp"
 #include "game/economy/EconomyCommon.hpp"
 #include "game/economy/MoneyItem.hpp"
@@ -53,7 +55,8 @@ void Construction::Start() {
 }
 
 void Construction::CheckSaves() {
-    constructionHaveItems = SaveSystemManager::LoadField(SaveKey(), constructionHaveItems);
+    constructionHaveItems =
+        SaveSystemManager::LoadBounded(SaveKey(), constructionHaveItems, 0, INT_MAX);
 }
 
 void Construction::AddMoneyToConstruction(int value) {
@@ -66,6 +69,8 @@ void Construction::AddMoneyToConstruction(int value) {
     if (amount > remaining) amount = remaining;
     int paid = static_cast<int>(amount);
 
+    // The wallet and the site's total are saved together: a kill in between would lose coins.
+    SaveSystemManager::SaveBatch payment;
     player->UpdateMoneyCount(-paid);
 
     GameController* game = GameController::instance.Get();
@@ -87,7 +92,7 @@ void Construction::AddMoneyToConstruction(int value) {
         }
     }
 
-    constructionHaveItems += paid;
+    constructionHaveItems = SaturatingAdd(constructionHaveItems, paid);
     SaveSystemManager::SaveField(SaveKey(), constructionHaveItems);
     Feedback::Emit(&Feedback::OnCoinPaid, -1);
     UpdateItemsNeedsText();

@@ -1,10 +1,10 @@
 #include "game/economy/ExchangeBuilding.hpp"
 
-#include <climits>
-
 #include "engine/fx/fx.hpp"
 #include "engine/tween/tween.hpp"
 #include "game/core/GameManager.hpp"
+#include "game/core/Saturating.hpp"
+#include "game/core/SaveSystemManager.hpp"
 #include "game/economy/EconomyCommon.hpp"
 #include "game/economy/MaterialItem.hpp"
 #include "game/economy/PriceBox.hpp"
@@ -87,8 +87,7 @@ Routine ExchangeBuilding::IncreasePerBoxCountRoutine() {
         co_await WaitForSeconds(GameManager::instance
                                     ? GameManager::instance->duplicationOfMaterialTransferInSeconds
                                     : 0.f);
-        perReceiveBoxCount = static_cast<int>(std::clamp<long long>(
-            static_cast<long long>(perReceiveBoxCount) + step, INT_MIN, INT_MAX));
+        perReceiveBoxCount = SaturatingAdd(perReceiveBoxCount, step);
     }
 }
 
@@ -114,8 +113,13 @@ bool ExchangeBuilding::SellLastBox() {
             "ExchangeBuilding: the cargo's last box has no price in GameManager.materialPrices; "
             "sold for 0");
     int before = cargo.childCount();
-    player->UpdateMoneyCount(price);
-    player->RemoveBoxFromCargo(materialReceivePoint, true, GameController::MaterialTypes::None);
+    {
+        // The wallet and the cargo are saved together: a kill in between would sell a box twice
+        // or for nothing.
+        SaveSystemManager::SaveBatch sale;
+        player->UpdateMoneyCount(price);
+        player->RemoveBoxFromCargo(materialReceivePoint, true, GameController::MaterialTypes::None);
+    }
     player->SpawnRandTextPopup("+" + std::to_string(price));
     Feedback::Emit(&Feedback::OnWoodSold);
     // The box must have left the cargo at once; otherwise the next turn would sell it again.

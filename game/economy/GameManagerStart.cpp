@@ -1,6 +1,8 @@
 // GameManager's start step: the upgrade state restored from the save store.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <numeric>
 
 #include "game/core/GameController.hpp"
 #include "game/core/GameManager.hpp"
@@ -15,22 +17,27 @@ namespace {
 // its arrays; they are brought into [-1, last level] with one log line.
 int LoadUpgradeLevel(GameController::UpgradeTypes kind, int current,
                      const std::vector<int>& prices) {
-    std::string key = EnumName(kind);
-    int loaded = SaveSystemManager::LoadField(key, current);
-    int highest = static_cast<int>(prices.size()) - 1;
-    int clamped = std::clamp(loaded, -1, highest);
-    if (clamped != loaded)
-        Log::Error("Saved upgrade level " + key + " = " + std::to_string(loaded) +
-                   " is outside [-1, " + std::to_string(highest) + "]; using " +
-                   std::to_string(clamped));
-    return clamped;
+    const int highest = static_cast<int>(prices.size()) - 1;
+    return SaveSystemManager::LoadBounded(EnumName(kind), current, -1, highest);
 }
 
-float LoadSpeed(const std::string& key, float current) {
-    float loaded = SaveSystemManager::LoadField(key, current);
-    if (std::isfinite(loaded)) return loaded;
-    Log::Error("Saved " + key + " is not a finite number; keeping " + std::to_string(current));
-    return current;
+// A saved speed is the scene's plus what the levels bought added: above the scene's plus every
+// level of the table it is cut down to that; not above `floor` (a boat that cannot move, a
+// negative grinder) or not finite, it reads as the scene's.
+float LoadSpeed(const std::string& key, float sceneValue, const std::vector<int>& levelValues,
+                bool mustBePositive) {
+    const float gained = std::accumulate(levelValues.begin(), levelValues.end(), 0.f,
+                                         [](float sum, int v) { return sum + std::max(v, 0); });
+    const float highest = std::max(sceneValue, sceneValue + gained);
+    const float loaded = SaveSystemManager::LoadField(key, sceneValue);
+    const bool usable = std::isfinite(loaded) && (mustBePositive ? loaded > 0 : loaded >= 0);
+    if (usable && loaded <= highest) return loaded;
+    const float bound = usable ? highest : sceneValue;
+    char line[160];
+    std::snprintf(line, sizeof line, " %g read as %g", static_cast<double>(loaded),
+                  static_cast<double>(bound));
+    Log::Warning(key + line);
+    return bound;
 }
 
 }  // namespace
@@ -43,8 +50,8 @@ void GameManager::Start() {
     grinderUpgradeIndex = LoadUpgradeLevel(GameController::UpgradeTypes::Grinder,
                                            grinderUpgradeIndex, grinderUpgradePrices);
     if (PlayerController::instance) PlayerController::instance->GrinderPartsAppear();
-    playerMoveSpeed = LoadSpeed("playerMoveSpeed", playerMoveSpeed);
-    activePowerSum = LoadSpeed("activePowerSum", activePowerSum);
+    playerMoveSpeed = LoadSpeed("playerMoveSpeed", playerMoveSpeed, speedUpgradeValues, true);
+    activePowerSum = LoadSpeed("activePowerSum", activePowerSum, grinderUpgradeValues, false);
 }
 
 }  // namespace floe

@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "game/core/SaveSystemManager.hpp"
 #include "game/economy/EconomyCommon.hpp"
 #include "game/player/PlayerController.hpp"
 
@@ -32,6 +33,8 @@ void MaterialItem::GoToCargo() {
     PlayerController* player = PlayerController::instance.Get();
     if (!player) return;
     // A full cargo refuses the box (it stays lying and the alert box shows): no tutorial step.
+    // The box and the step it completes are saved together.
+    SaveSystemManager::SaveBatch pickup;
     if (player->AddBoxIntoCargo(*this)) ReportTutorialStep(4);
 }
 

@@ -32,7 +32,7 @@ std::string MoneyItem::PickStatusKey(int _siblingIndex) {
 void MoneyItem::Start() {
     if (!hideOnPickUp) return;
     siblingIndex = transform().GetSiblingIndex();
-    if (SaveSystemManager::LoadField(PickStatusKey(siblingIndex), 0) == 1) {
+    if (SaveSystemManager::LoadFlag(PickStatusKey(siblingIndex))) {
         gameObject().SetActive(false);
         // The pickup is saved at once but its tutorial report comes half a second later; a run
         // that ended in between would leave the first step waiting for coins that are gone.
@@ -47,10 +47,14 @@ void MoneyItem::GoToPlayer() {
     if (!player) return;
     pickedUp = true;
     RemovePhysics(gameObject());
-    player->UpdateMoneyCount(1);
+    {
+        // A one-time coin is counted and marked taken together, so a kill never pays it twice.
+        SaveSystemManager::SaveBatch pickup;
+        player->UpdateMoneyCount(1);
+        if (hideOnPickUp) SaveSystemManager::SaveField(PickStatusKey(siblingIndex), 1);
+    }
     Feedback::Emit(&Feedback::OnCoinPicked);
     if (hideOnPickUp) {
-        SaveSystemManager::SaveField(PickStatusKey(siblingIndex), 1);
         Invoke(&MoneyItem::HideOnPickUpFunc, kFlightSeconds);
     } else {
         transform().SetParent(nullptr, true);

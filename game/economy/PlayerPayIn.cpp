@@ -1,8 +1,8 @@
 // The player's side of paying into construction sites: a pay-in routine and its rate ramp.
 #include <algorithm>
-#include <climits>
 
 #include "game/core/GameManager.hpp"
+#include "game/core/Saturating.hpp"
 #include "game/economy/Construction.hpp"
 #include "game/player/PlayerController.hpp"
 
@@ -32,8 +32,7 @@ Routine PlayerController::IncreasePerMoneyCountRoutine() {
                                     ? GameManager::instance->duplicationOfMoneyTransferInSeconds
                                     : 0.f);
         // A very long stay saturates instead of wrapping round to a negative amount.
-        perReceiveMoneyCount = static_cast<int>(std::clamp<long long>(
-            static_cast<long long>(perReceiveMoneyCount) + step, INT_MIN, INT_MAX));
+        perReceiveMoneyCount = SaturatingAdd(perReceiveMoneyCount, step);
     }
 }
 

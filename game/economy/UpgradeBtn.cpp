@@ -1,5 +1,7 @@
 #include "game/economy/UpgradeBtn.hpp"
 
+#include <algorithm>
+
 #include "engine/tween/tween.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/core/GameManager.hpp"
@@ -7,6 +9,7 @@
 #include "game/economy/EconomyCommon.hpp"
 #include "game/economy/UpgradePanel.hpp"
 #include "game/feel/Feedback.hpp"
+#include "game/guidance/CoinsCue.hpp"
 #include "game/player/PlayerController.hpp"
 #include "game/ui/InGamePanel.hpp"
 #include "game/ui/UIController.hpp"
@@ -22,6 +25,7 @@ struct UpgradeRow {
     std::vector<int>* values = nullptr;
     std::vector<int>* prices = nullptr;
     int* index = nullptr;
+    bool forSale = true;  // false: nothing to buy whatever the table holds
 };
 
 bool RowOf(GameManager& tuning, GameController::UpgradeTypes kind, UpgradeRow& row) {
@@ -31,8 +35,9 @@ bool RowOf(GameManager& tuning, GameController::UpgradeTypes kind, UpgradeRow& r
                    &tuning.speedUpgradeIndex};
             return true;
         case GameController::UpgradeTypes::Capacity:
+            // A cargo without a limit has no use for more capacity.
             row = {&tuning.capacityUpgradeValues, &tuning.capacityUpgradePrices,
-                   &tuning.capacityUpgradeIndex};
+                   &tuning.capacityUpgradeIndex, !tuning.CargoUnlimited()};
             return true;
         case GameController::UpgradeTypes::Grinder:
             row = {&tuning.grinderUpgradeValues, &tuning.grinderUpgradePrices,
@@ -44,8 +49,10 @@ bool RowOf(GameManager& tuning, GameController::UpgradeTypes kind, UpgradeRow& r
 
 // The next level of a row, or -1 when the row is at its maximum (or its level is out of range).
 int NextLevel(const UpgradeRow& row) {
-    int next = *row.index + 1;
-    return next >= 0 && next < static_cast<int>(row.prices->size()) ? next : -1;
+    if (!row.forSale) return -1;
+    const long long next = static_cast<long long>(*row.index) + 1;
+    return next >= 0 && next < static_cast<long long>(row.prices->size()) ? static_cast<int>(next)
+                                                                          : -1;
 }
 
 }  // namespace
@@ -54,6 +61,7 @@ void UpgradeBtn::Describe(TypeBuilder<UpgradeBtn>& t) {
     t.Field("upgradeType", &UpgradeBtn::upgradeType)
         .Field("upgradeStatusTxt", &UpgradeBtn::upgradeStatusTxt)
         .Field("priceTxt", &UpgradeBtn::priceTxt)
+        .Field("levelTxt", &UpgradeBtn::levelTxt)
         .Field("interactable", &UpgradeBtn::interactable)
         .Field("upgradeBtnTransform", &UpgradeBtn::upgradeBtnTransform)
         .Field("bgImg", &UpgradeBtn::bgImg)
@@ -97,8 +105,12 @@ void UpgradeBtn::SetUpBtn() {
     }
     if (upgradeStatusTxt)
         upgradeStatusTxt->text =
-            EnumName(upgradeType) + (level >= 0 ? "+" + std::to_string(level + 1) : std::string());
+            EnumName(upgradeType) +
+            (level >= 0 ? "+" + std::to_string(static_cast<long long>(level) + 1) : std::string());
     if (priceTxt) priceTxt->text = next >= 0 ? std::to_string(price) : "MAX";
+    if (levelTxt)
+        levelTxt->text = "Level " + std::to_string(std::max(level + 1, 0)) + "/" +
+                         std::to_string(row.prices->size());
 }
 
 void UpgradeBtn::OnClickUpgrade() {
@@ -121,6 +133,8 @@ void UpgradeBtn::OnClickUpgrade() {
     int value =
         next < static_cast<int>(row.values->size()) ? (*row.values)[static_cast<size_t>(next)] : 0;
     const std::string levelKey = EnumName(upgradeType);
+    // The level, its value and the price paid are saved as one change (when this returns).
+    SaveSystemManager::SaveBatch purchase;
     switch (upgradeType) {
         case GameController::UpgradeTypes::Speed:
             tuning->playerMoveSpeed += static_cast<float>(value);
@@ -150,7 +164,20 @@ void UpgradeBtn::OnClickUpgrade() {
 }
 
 void UpgradeBtn::OnPointerDown() {
-    if (!interactable) return;
+    if (!interactable) {
+        // A level is left but the wallet is short: tell the player rather than ignore the touch.
+        GameManager* tuning = GameManager::instance.Get();
+        UpgradeRow row;
+        if (tuning && RowOf(*tuning, upgradeType, row) && NextLevel(row) >= 0) {
+            CoinsCue::NotEnoughCoins();
+            if (priceTxt) {
+                Tween::Kill(priceTxt->transform());
+                priceTxt->transform().SetLocalScale({1, 1, 1});
+                Tween::PunchScale(priceTxt->transform(), {0.35f, 0.35f, 0.35f}, 0.4f, 10, 1);
+            }
+        }
+        return;
+    }
     Feedback::Emit(&Feedback::OnButtonTap);
     if (upgradeBtnTransform) Tween::Scale(*upgradeBtnTransform, {0.95f, 0.95f, 0.95f}, 0.15f);
     if (bgImg) {

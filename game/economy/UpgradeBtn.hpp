@@ -18,6 +18,8 @@ class UpgradeBtn : public Component {
     Ref<Text> upgradeStatusTxt;
     // Price of the next level, or "MAX".
     Ref<Text> priceTxt;
+    // Optional: the levels bought out of all ("Level 1/3"), so the card reads at a glance.
+    Ref<Text> levelTxt;
     // A next level exists and the wallet holds its price.
     bool interactable = false;
     // The part of the button scaled on press.
@@ -34,7 +36,7 @@ class UpgradeBtn : public Component {
     void OnDisable() override;
     // Refreshes the button from the upgrade tables and the wallet.
     void SetUpBtn();
-    // Press / release feedback (only while interactable).
+    // Press / release feedback (only while interactable; an unaffordable level says so instead).
     void OnPointerDown();
     void OnPointerUp();
     // Buys the next level if interactable: charges the wallet, applies and saves the level, then

@@ -17,12 +17,13 @@ std::string WorkerIgloo::SaveKey() const {
 
 void WorkerIgloo::Start() {
     std::string key = SaveKey();
-    int saved = SaveSystemManager::LoadField(key, 0);
-    addWorkerOnce = saved != 0;
-    if (saved != 0) return;
+    addWorkerOnce = SaveSystemManager::LoadFlag(key);
+    if (addWorkerOnce) return;
     // Without a player the helper could not be counted; the flag stays clear for a later start.
     PlayerController* player = PlayerController::instance.Get();
     if (!player) return;
+    // Counted and flagged together, so a kill in between never adds the helper twice.
+    SaveSystemManager::SaveBatch helper;
     player->AddActiveHelper();
     SaveSystemManager::SaveField(key, 1);
 }

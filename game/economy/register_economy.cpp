@@ -5,6 +5,7 @@
 #include "game/economy/BuildingTrigger.hpp"
 #include "game/economy/Construction.hpp"
 #include "game/economy/ExchangeBuilding.hpp"
+#include "game/economy/LevelUnlock.hpp"
 #include "game/economy/MaterialItem.hpp"
 #include "game/economy/MoneyItem.hpp"
 #include "game/economy/PriceBox.hpp"
@@ -28,6 +29,7 @@ void RegisterEconomyComponents(TypeRegistry& registry) {
     registry.Add<UpgradePanel>();
     registry.Add<UpgradeBtn>();
     registry.Add<WorkerIgloo>();
+    registry.Add<LevelUnlock>();
     static bool validatorAdded = false;
     if (!validatorAdded) {
         validatorAdded = true;
@@ -35,7 +37,9 @@ void RegisterEconomyComponents(TypeRegistry& registry) {
     }
 }
 
-void ResetEconomyStatics() {}
+void ResetEconomyStatics() {
+    LevelUnlock::ResetStatics();
+}
 
 namespace {
 
@@ -151,6 +155,7 @@ void ValidateEconomyScene(World& world, const std::vector<GameObject*>& roots, L
     KeyClaims moneyKeys(ctx, "one-time money items");
     KeyClaims siteKeys(ctx, "construction sites");
     KeyClaims iglooKeys(ctx, "worker igloos");
+    KeyClaims unlockKeys(ctx, "level unlocks");
     for (GameObject* go : objects) {
         for (const auto& component : go->components()) {
             const Component& c = *component;
@@ -172,6 +177,8 @@ void ValidateEconomyScene(World& world, const std::vector<GameObject*>& roots, L
                         std::to_string(depth) + " ancestor(s)");
                 }
                 iglooKeys.Claim(c, igloo->SaveKey(), "addWorkerOnce");
+            } else if (auto* unlock = dynamic_cast<const LevelUnlock*>(&c)) {
+                unlockKeys.Claim(c, unlock->SaveKey(), "revealCamera");
             } else if (auto* box = dynamic_cast<const MaterialItem*>(&c)) {
                 if (isSceneFile && !box->pickedUp &&
                     box->materialType == GameController::MaterialTypes::None) {

@@ -21,16 +21,20 @@ void Feedback::Describe(TypeBuilder<Feedback>& t) {
         .Field("landVibrationMilliseconds", &Feedback::landVibrationMilliseconds)
         .Field("buildingVibrationMilliseconds", &Feedback::buildingVibrationMilliseconds)
         .Field("purchaseVibrationMilliseconds", &Feedback::purchaseVibrationMilliseconds)
-        .Field("levelVibrationMilliseconds", &Feedback::levelVibrationMilliseconds);
+        .Field("levelVibrationMilliseconds", &Feedback::levelVibrationMilliseconds)
+        .Field("refusedVibrationMilliseconds", &Feedback::refusedVibrationMilliseconds);
     t.Method("OnCoinPicked", &Feedback::OnCoinPicked)
         .Method("OnCoinPaid", &Feedback::OnCoinPaid)
         .Method("OnBoxPicked", &Feedback::OnBoxPicked)
         .Method("OnWoodSold", &Feedback::OnWoodSold)
         .Method("OnUpgradeBought", &Feedback::OnUpgradeBought)
+        .Method("OnNotEnoughCoins", &Feedback::OnNotEnoughCoins)
+        .Method("OnCargoRefused", &Feedback::OnCargoRefused)
         .Method("OnBlockLanded", &Feedback::OnBlockLanded)
         .Method("OnBuildingFinished", &Feedback::OnBuildingFinished)
         .Method("OnIslandCompleted", &Feedback::OnIslandCompleted)
         .Method("OnLevelCompleted", &Feedback::OnLevelCompleted)
+        .Method("OnTutorialCompleted", &Feedback::OnTutorialCompleted)
         .Method("OnCarving", &Feedback::OnCarving)
         .Method("OnPortFilling", &Feedback::OnPortFilling)
         .Method("OnShipHorn", &Feedback::OnShipHorn)
@@ -107,6 +111,16 @@ void Feedback::OnUpgradeBought() {
     if (PlayEffect("upgrade", 0.9f)) Audio::Vibrate(purchaseVibrationMilliseconds);
 }
 
+void Feedback::OnNotEnoughCoins() {
+    // The alert, lower: a "no" rather than a warning.
+    if (PlayEffect("alert", 0.8f, 0.7f)) Audio::Vibrate(refusedVibrationMilliseconds);
+}
+
+void Feedback::OnCargoRefused() {
+    // The cargo's own alert sound plays with the refusal; this adds the tick.
+    Audio::Vibrate(refusedVibrationMilliseconds);
+}
+
 void Feedback::OnBlockLanded() {
     // A little variety between blocks: three pitches in turn.
     static constexpr float kPitches[] = {1.0f, 1.06f, 0.95f};
@@ -126,6 +140,11 @@ void Feedback::OnIslandCompleted() {
 
 void Feedback::OnLevelCompleted() {
     if (PlayEffect("levelComplete", 1.0f)) Audio::Vibrate(levelVibrationMilliseconds);
+}
+
+void Feedback::OnTutorialCompleted() {
+    // The level fanfare a third higher, so the two moments differ.
+    if (PlayEffect("levelComplete", 1.0f, 1.26f)) Audio::Vibrate(levelVibrationMilliseconds);
 }
 
 void Feedback::OnCarving(bool cutting) {

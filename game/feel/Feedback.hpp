@@ -38,6 +38,7 @@ class Feedback : public Component {
     int buildingVibrationMilliseconds = 45;
     int purchaseVibrationMilliseconds = 30;
     int levelVibrationMilliseconds = 80;
+    int refusedVibrationMilliseconds = 20;
 
     // Base economy.
     void OnCoinPicked();
@@ -47,11 +48,16 @@ class Feedback : public Component {
     void OnBoxPicked();
     void OnWoodSold();
     void OnUpgradeBought();
+    // A site or an upgrade touched without the coins for it.
+    void OnNotEnoughCoins();
+    // A touched box did not fit into the full cargo.
+    void OnCargoRefused();
     // Islands and levels.
     void OnBlockLanded();
     void OnBuildingFinished();
     void OnIslandCompleted();
     void OnLevelCompleted();
+    void OnTutorialCompleted();
     // The cutter bit an island this frame (true) or stopped (false). The crunch also stops by
     // itself carveHoldSeconds after the last carve.
     void OnCarving(bool cutting);

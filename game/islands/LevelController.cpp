@@ -1,6 +1,7 @@
 #include "game/islands/LevelController.hpp"
 
 #include "game/core/GameController.hpp"
+#include "game/core/Saturating.hpp"
 #include "game/core/SaveSystemManager.hpp"
 #include "game/feel/Feedback.hpp"
 #include "game/islands/LevelPart.hpp"
@@ -40,7 +41,7 @@ void LevelController::CompleteLevel() {
     levelCompleted = true;
     Feedback::Emit(&Feedback::OnLevelCompleted);
     if (GameController* gc = GameController::instance.Get()) {
-        gc->levelIndex += 1;
+        gc->levelIndex = SaturatingAdd(gc->levelIndex, 1);
         SaveSystemManager::SaveField("levelIndex", gc->levelIndex);
     }
 }

@@ -17,8 +17,9 @@ namespace floe {
 
 namespace {
 
-// A saved count beyond this is damaged data, not a stack anyone carried.
-constexpr int kMaxSavedCargoBoxes = 1000;
+// A count beyond this is damaged data, not a stack anyone carried: the cargo never holds more,
+// whatever its limit, and a saved count beyond it is cut down.
+constexpr int kMaxCargoBoxes = 1000;
 
 const char* const kWoodCountKey = "Wood_CountInCargo";
 
@@ -53,6 +54,7 @@ bool IsIdentity(const Quat& q) {
 }  // namespace
 
 bool PlayerController::IsCargoFull() const {
+    if (materialsCountInCargo >= kMaxCargoBoxes) return true;
     if (!GameManager::instance) return false;
     return materialsCountInCargo >= GameManager::instance->CargoLimit();
 }
@@ -154,7 +156,11 @@ void PlayerController::RemoveBoxFromCargo(Ref<Transform> desPoint, bool randomBo
 }
 
 void PlayerController::UpdateMaterialsCount(int value, MaterialTypes materialType) {
-    materialsCountInCargo += value;
+    // Kept to what a cargo can hold, so that a bad call can neither wrap the count nor grow the
+    // list past any stack anyone carried.
+    const int count = std::clamp(materialsCountInCargo, 0, kMaxCargoBoxes);
+    value = std::clamp(value, -count, kMaxCargoBoxes - count);
+    materialsCountInCargo = count + value;
 
     int n = 0;
     if (materialsPlacePointInCargo)
@@ -178,14 +184,8 @@ void PlayerController::UpdateMaterialsCount(int value, MaterialTypes materialTyp
 }
 
 void PlayerController::LoadCargoMaterials_Save() {
-    int count = SaveSystemManager::LoadField(kWoodCountKey,
-                                             CountOf(inCargoMaterialsList, MaterialTypes::Wood));
-    if (count < 0 || count > kMaxSavedCargoBoxes) {
-        int clamped = std::clamp(count, 0, kMaxSavedCargoBoxes);
-        Log::Info(std::string(kWoodCountKey) + " " + std::to_string(count) + " read as " +
-                  std::to_string(clamped));
-        count = clamped;
-    }
+    const int count = SaveSystemManager::LoadBounded(
+        kWoodCountKey, CountOf(inCargoMaterialsList, MaterialTypes::Wood), 0, kMaxCargoBoxes);
     // The scene's entries are the default of the load, not an addition to it: adding them
     // would grow the stack on every start.
     inCargoMaterialsList.assign(static_cast<size_t>(count), MaterialTypes::Wood);

@@ -1,11 +1,13 @@
 #include "game/player/PlayerController.hpp"
 
 #include <algorithm>
+#include <climits>
 
 #include "engine/fx/fx.hpp"
 #include "engine/render/render.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/core/GameManager.hpp"
+#include "game/core/Saturating.hpp"
 #include "game/core/SaveSystemManager.hpp"
 #include "game/player/PlayerMovement.hpp"
 #include "game/tutorial/Indicator.hpp"
@@ -73,7 +75,7 @@ void PlayerController::Awake() {
 
 void PlayerController::Start() {
     if (!playerMovement) playerMovement = Ref<PlayerMovement>(GetComponent<PlayerMovement>());
-    moneyCount = SaveSystemManager::LoadField("moneyCount", moneyCount);
+    moneyCount = SaveSystemManager::LoadBounded("moneyCount", moneyCount, 0, INT_MAX);
     UpdateMoneyCount(0);
     LoadActiveHelpersCount();
     LoadCargoMaterials_Save();
@@ -97,14 +99,15 @@ void PlayerController::ShowCount(int value, bool moneyBox, MaterialTypes materia
 }
 
 void PlayerController::UpdateMoneyCount(int value) {
-    moneyCount += value;
+    // Saturates: a wrapped wallet would be saved as a debt.
+    moneyCount = SaturatingAdd(moneyCount, value);
     ShowCount(moneyCount, true, MaterialTypes::None);
     SaveSystemManager::SaveField("moneyCount", moneyCount);
 }
 
 void PlayerController::GrinderPartsAppear() {
     if (!grinderUpgradeParts || !GameManager::instance) return;
-    int last = GameManager::instance->grinderUpgradeIndex + 1;
+    const int last = SaturatingAdd(GameManager::instance->grinderUpgradeIndex, 1);
     const std::vector<Transform*> parts = grinderUpgradeParts->children();
     for (int i = 0; i < static_cast<int>(parts.size()) && i <= last; ++i)
         parts[static_cast<size_t>(i)]->gameObject().SetActive(true);
@@ -121,16 +124,13 @@ void PlayerController::SetActiveHelpers(bool appear) {
 void PlayerController::LoadActiveHelpersCount() {
     if (activeHelpersCountLoaded_) return;
     activeHelpersCountLoaded_ = true;
-    activeHelpersCount = SaveSystemManager::LoadField("activeHelpersCount", activeHelpersCount);
-    if (activeHelpersCount < 0) {
-        Log::Info("activeHelpersCount " + std::to_string(activeHelpersCount) + " read as 0");
-        activeHelpersCount = 0;
-    }
+    activeHelpersCount =
+        SaveSystemManager::LoadBounded("activeHelpersCount", activeHelpersCount, 0, INT_MAX);
 }
 
 void PlayerController::AddActiveHelper() {
     LoadActiveHelpersCount();
-    activeHelpersCount += 1;
+    activeHelpersCount = SaturatingAdd(activeHelpersCount, 1);
     SaveSystemManager::SaveField("activeHelpersCount", activeHelpersCount);
 }
 

@@ -28,7 +28,8 @@ class PlayerController : public Component {
     Ref<Transform> cameraLookPoint;
     // Taken from the same object in Start when empty.
     Ref<PlayerMovement> playerMovement;
-    // The wallet; may go negative (callers decide what they take). Saved as "moneyCount".
+    // The wallet; may go negative (callers decide what they take), though a saved debt reads as
+    // 0. Saved as "moneyCount".
     int moneyCount = 0;
     // From boarding a ship until getting off it; never saved.
     bool onShip = false;
@@ -97,7 +98,8 @@ class PlayerController : public Component {
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
 
-    // Adds value (may be negative, unbounded) to the wallet, shows it in the HUD and saves it.
+    // Adds value (may be negative) to the wallet, stopping at the int limits, shows it in the HUD
+    // and saves it.
     void UpdateMoneyCount(int value);
     // Activates grinder part i for every i <= GameManager.grinderUpgradeIndex + 1.
     void GrinderPartsAppear();
@@ -110,11 +112,12 @@ class PlayerController : public Component {
     void SpawnRandTextPopup(const std::string& text);
 
     // Cargo. The cargo holds at most GameManager.CargoLimit() boxes (no limit without a
-    // GameManager).
+    // GameManager or with no base capacity), and never more than 1000.
     // Rebuilds the boxes from the saved wood count (once, from Start); they snap into their
     // slots at the end of the frame and the HUD wood counter shows the count.
     void LoadCargoMaterials_Save();
-    // value boxes of materialType more (or fewer, when negative): count, HUD counter, list, save.
+    // value boxes of materialType more (or fewer, when negative; the count stays in 0..1000):
+    // count, HUD counter, list, save.
     void UpdateMaterialsCount(int value, MaterialTypes materialType);
     // Takes a touched item into the next free slot; when the cargo is full the item stays
     // lying, the alert box shows and the result is false.

@@ -25,7 +25,8 @@ void BaseController::Start() {
         Tween::Scale(bar, {0.f, s.y, s.z}, 0.2f);
     }
     if (panel && panel->currentLevelTxt && GameController::instance)
-        panel->currentLevelTxt->text = std::to_string(GameController::instance->levelIndex + 1);
+        panel->currentLevelTxt->text =
+            GameController::LevelNumberText(GameController::instance->levelIndex);
     if (TutorialController::instance) TutorialController::instance->FindActiveTutorialPoint();
 }
 

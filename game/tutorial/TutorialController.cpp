@@ -1,5 +1,8 @@
 #include "game/tutorial/TutorialController.hpp"
 
+#include <climits>
+
+#include "game/core/Saturating.hpp"
 #include "game/core/SaveSystemManager.hpp"
 #include "game/player/PlayerController.hpp"
 #include "game/tutorial/Indicator.hpp"
@@ -20,12 +23,9 @@ void TutorialController::Awake() {
 }
 
 void TutorialController::OnEnable() {
-    activeTutorialIndex = SaveSystemManager::LoadField("activeTutorialIndex", activeTutorialIndex);
-    if (activeTutorialIndex < 0) {
-        // No step has a negative number: such a value could never advance.
-        Log::Info("activeTutorialIndex " + std::to_string(activeTutorialIndex) + " read as 0");
-        activeTutorialIndex = 0;
-    }
+    // No step has a negative number: such a value could never advance.
+    activeTutorialIndex =
+        SaveSystemManager::LoadBounded("activeTutorialIndex", activeTutorialIndex, 0, INT_MAX);
 }
 
 void TutorialController::FindActiveTutorialPoint() {
@@ -53,7 +53,7 @@ void TutorialController::OnCompleteTutorialStep(int _index) {
     if (_index >= 0 && _index != activeTutorialIndex) return;
 
     if (activeTutorialPoint->tutorialView) activeTutorialPoint->tutorialView->SetActive(false);
-    activeTutorialIndex += 1;
+    activeTutorialIndex = SaturatingAdd(activeTutorialIndex, 1);
     SaveSystemManager::SaveField("activeTutorialIndex", activeTutorialIndex);
     FindActiveTutorialPoint();
 }

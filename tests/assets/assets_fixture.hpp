@@ -16,6 +16,10 @@
 #include "engine/ui/ui.hpp"
 #include "engine/voxel/voxel.hpp"
 #include "game/boot.hpp"
+#include "game/core/GameController.hpp"
+#include "game/core/SaveSystemManager.hpp"
+#include "game/economy/Construction.hpp"
+#include "game/economy/LevelUnlock.hpp"
 #include "game/economy/economy.hpp"
 #include "game/islands/islands.hpp"
 #include "game/player/PlayerController.hpp"
@@ -82,6 +86,21 @@ class AssetsTest : public ::testing::Test {
 
     Vec3 PlayerPosition() const { return PlayerController::instance->transform().position(); }
 
+    // The base with every part open (already shown once) and every site paid, loaded again in
+    // passes, since a finished site may hold more parts; then `settleSeconds` of frames.
+    void FinishTheWholeBase(float settleSeconds) {
+        GameController::instance->levelIndex = 1000;
+        for (int pass = 0; pass < 3; ++pass) {
+            for (Construction* site : world.FindObjectsOfType<Construction>(true))
+                SaveSystemManager::SaveField(site->SaveKey(), site->constructionPrice);
+            for (LevelUnlock* unlock : world.FindObjectsOfType<LevelUnlock>(true))
+                SaveSystemManager::SaveField(unlock->SaveKey(), 1);
+            world.LoadScene("S_Base");
+            Seconds(settleSeconds);
+        }
+        ASSERT_EQ(world.activeScene().name(), "S_Base");
+    }
+
     // Steers the player with the on-screen stick towards (x, z) on the ground, the way a thumb
     // would, until it is within `tolerance` or `maxSeconds` pass. The stick is released at the
     // end when `release` is set. True when the point was reached.
@@ -97,25 +116,30 @@ class AssetsTest : public ::testing::Test {
                 reached = true;
                 break;
             }
-            // Solve forward * v + right * h = direction on the ground, from the camera's axes.
-            Camera* cam = Camera::main();
-            if (!cam) break;
-            Vec3 f = cam->forward(), r = cam->right();
-            float det = f.x * r.z - r.x * f.z;
-            if (std::abs(det) < 1e-5f) break;
-            Vec2 u = to / d;
-            float v = (u.x * r.z - r.x * u.y) / det;
-            float h = (f.x * u.y - u.x * f.z) / det;
-            float m = std::max({std::abs(h), std::abs(v), 1e-6f});
-            float throttle = std::clamp(d / 1.5f, 0.35f, 1.f);
-            if (!HoldJoystick(world, h / m * throttle, v / m * throttle, error)) {
-                ADD_FAILURE() << error;
-                break;
-            }
+            if (!HoldStickTowards(to / d, std::clamp(d / 1.5f, 0.35f, 1.f))) break;
             Frames(3);
         }
         if (release) HoldJoystick(world, 0, 0, error);
         return reached;
+    }
+
+    // Holds the stick so that the player heads along `direction` (x, z) on the ground, solving
+    // forward * v + right * h = direction from the camera's axes; false (after a failure) when
+    // the stick cannot be held.
+    bool HoldStickTowards(Vec2 direction, float throttle = 1) {
+        Camera* cam = Camera::main();
+        if (!cam) return false;
+        Vec3 f = cam->forward(), r = cam->right();
+        float det = f.x * r.z - r.x * f.z;
+        if (std::abs(det) < 1e-5f) return false;
+        Vec2 u = glm::normalize(direction);
+        float v = (u.x * r.z - r.x * u.y) / det;
+        float h = (f.x * u.y - u.x * f.z) / det;
+        float m = std::max({std::abs(h), std::abs(v), 1e-6f});
+        std::string error;
+        if (HoldJoystick(world, h / m * throttle, v / m * throttle, error)) return true;
+        ADD_FAILURE() << error;
+        return false;
     }
 
     World world;

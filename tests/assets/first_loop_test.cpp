@@ -24,22 +24,18 @@ class FirstLoopTest : public AssetsTest {
 TEST_F(FirstLoopTest, CoinsPayForTheTradingPostWhichOpensThePort) {
     BootIntoBase();
     ASSERT_EQ(Step(), 0);
-    // Straight ahead lies the first pile of coins.
-    std::string error;
-    ASSERT_TRUE(HoldJoystick(world, 0, 1, error)) << error;
-    Seconds(2.5f);
-    HoldJoystick(world, 0, 0, error);
-    EXPECT_GE(Money(), 8);
+    // The coins lie in a trail from the first marker on to the trading post's plot.
+    ASSERT_TRUE(DriveTo(-3.6f, -3.7f, 0.5f));
+    EXPECT_GE(Money(), 1);
     Seconds(0.6f);
     EXPECT_EQ(Step(), 1) << "taking one-time money completes step 0";
 
-    // The other piles, then the plot of the trading post: the coins cover its price.
-    for (Vec2 p : {Vec2(-5.9f, -3.9f), Vec2(-4.1f, -2.1f), Vec2(4.1f, -3.9f), Vec2(5.9f, -2.1f)})
-        DriveTo(p.x, p.y, 0.5f);
+    // Down the trail to just short of the plot: the coins cover its price.
     Construction* site = nullptr;
     for (Construction* c : world.FindObjectsOfType<Construction>())
         if (c->isExchangeBuilding) site = c;
     ASSERT_TRUE(site);
+    DriveTo(-8.3f, 1.8f, 0.5f);
     EXPECT_GE(Money(), site->constructionPrice);
     Vec3 plot = site->transform().position();
     ASSERT_TRUE(DriveTo(plot.x, plot.z, 0.6f));

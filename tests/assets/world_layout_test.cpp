@@ -108,7 +108,7 @@ TEST_F(WorldLayoutTest, LevelsGrowHarderAndTheTutorialLevelsWoodFitsTheFirstCarg
 
     struct Level {
         int islands = 0;
-        float area = 0;  // sum of footprint radius squared, in samples
+        int area = 0;  // columns of snow seen from above, in samples
         int wood = 0;
         std::set<GameController::SnowType> snow;
     };
@@ -123,8 +123,15 @@ TEST_F(WorldLayoutTest, LevelsGrowHarderAndTheTutorialLevelsWoodFitsTheFirstCarg
             level.snow.insert(land->snowType);
             ASSERT_TRUE(land->voxelGen && land->voxelSaveSystem)
                 << name << ": " << land->gameObject().Path();
-            level.area +=
-                land->voxelSaveSystem->footprintRadius * land->voxelSaveSystem->footprintRadius;
+            const VoxelGrid& grid = land->voxelGen->grid();
+            glm::ivec3 n = grid.SampleCounts();
+            for (int z = 0; z < n.z; ++z)
+                for (int x = 0; x < n.x; ++x)
+                    for (int y = 0; y < n.y; ++y)
+                        if (grid.Sample({x, y, z}) < 0) {
+                            ++level.area;
+                            break;
+                        }
             EXPECT_GT(land->voxelGen->TriangleIndexCount(), 0u)
                 << name << ": an island without snow";
             ASSERT_TRUE(land->levelBuilding && land->levelBuilding->blockParent) << name;
@@ -139,7 +146,7 @@ TEST_F(WorldLayoutTest, LevelsGrowHarderAndTheTutorialLevelsWoodFitsTheFirstCarg
         ASSERT_GT(level.islands, 0) << name;
         levels.push_back(level);
     }
-    ASSERT_GE(levels.size(), 5u);
+    ASSERT_GE(levels.size(), 12u);
     using S = GameController::SnowType;
     EXPECT_EQ(levels[0].snow, std::set<S>{S::White}) << "the tutorial level is the easy snow only";
     EXPECT_LE(levels[0].wood, gm.cargoCapacity)

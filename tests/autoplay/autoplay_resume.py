@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""The autoplay bot, from an empty store, finishes the tutorial and all five levels; a second run
+"""The autoplay bot plays an hour from an empty store through scripts/balance, which checks the
+pacing (at least 12 levels, never more than 60 s of game time without a milestone); a second run
 on the same store resumes where the first stopped (everything earned is still there)."""
 import json
+import os
 import subprocess
 import sys
 import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def summary(output):
@@ -19,22 +23,24 @@ def dump(floe, db):
 
 
 def main(floe):
-    db = tempfile.mkdtemp(prefix="floe-bot-") + "/store.db"
-    first = subprocess.run([floe, "--headless", "--autoplay", "--save", db, "--minutes", "25"],
-                           text=True, capture_output=True, timeout=900)
-    s1 = summary(first.stdout)
-    print(first.stdout[-3000:])
-    if first.returncode != 0 or not s1:
-        print("first run did not reach its goal", first.stderr[-2000:])
-        return 1
+    out = tempfile.mkdtemp(prefix="floe-bot-")
+    first = subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "balance"), "--floe", floe,
+                            "--out", out], text=True, capture_output=True, timeout=1500)
+    print(first.stdout[-4000:], first.stderr[-2000:])
     failures = []
+    if first.returncode != 0:
+        failures.append("the hour from an empty store did not keep its pace (above)")
+    db = os.path.join(out, "autoplay", "store.db")
+    with open(os.path.join(out, "autoplay", "bot.log")) as log:
+        s1 = summary(log.read())
+    if not s1:
+        print("FAIL: the first run printed no summary")
+        return 1
     if s1["tutorialStep"] < 8:
         failures.append(f"tutorial ended at step {s1['tutorialStep']}")
-    if s1["levelsCompleted"] < 5:
-        failures.append(f"only {s1['levelsCompleted']} levels completed")
     store1 = dump(floe, db)
-    second = subprocess.run([floe, "--headless", "--autoplay", "--save", db, "--minutes", "0.1"],
-                            text=True, capture_output=True, timeout=300)
+    second = subprocess.run([floe, "--headless", "--autoplay", "--seed", "1", "--save", db,
+                             "--minutes", "0.1"], text=True, capture_output=True, timeout=300)
     s2 = summary(second.stdout)
     if not s2:
         failures.append("second run printed no summary")

@@ -127,6 +127,49 @@ TEST_F(DataTest, BadFilesGiveOneClearErrorAndLeaveNothing) {
     }
 }
 
+// Numbers that a float cannot hold would load as infinity: they are refused like any bad value.
+TEST_F(DataTest, NumbersBeyondTheFloatRangeAreRefused) {
+    struct Case {
+        const char* object;       // the JSON of one object
+        const char* mustMention;  // empty: the scene loads
+    } cases[] = {
+        {R"({"name": "X", "components": [{"type": "Holder", "speed": 1e39}]})", "Holder.speed"},
+        {R"({"name": "X", "components": [{"type": "Holder", "speed": -3.5e38}]})", "Holder.speed"},
+        {R"({"name": "X", "components": [{"type": "Holder", "speed": 1e400}]})", "overflow"},
+        {R"({"name": "X", "position": [0, 1e39, 0]})", "position"},
+        {R"({"name": "X", "scale": [1, 1, -4e38]})", "scale"},
+        {R"({"name": "X", "components": [{"type": "Holder", "speed": 3.4e38}]})", ""},
+        {R"({"name": "X", "components": [{"type": "Holder", "speed": -1e-50}]})", ""},
+    };
+    const std::string path = testing::TempDir() + "/numbers_scene.json";
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.object);
+        std::ofstream(path) << R"({"objects": [)" << c.object << "]}";
+        std::vector<std::string> errors;
+        const size_t before = world.objectCount();
+        const bool loaded = LoadSceneFile(world, path, errors);
+        if (*c.mustMention == '\0') {
+            EXPECT_TRUE(loaded) << (errors.empty() ? "" : errors.front());
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.front().find(c.mustMention), std::string::npos) << errors.front();
+        EXPECT_TRUE(errors.front().find("float range") != std::string::npos ||
+                    errors.front().find("invalid JSON") != std::string::npos)
+            << errors.front();
+        EXPECT_EQ(world.objectCount(), before);
+    }
+    // The physics step of the build settings too.
+    const std::string build = testing::TempDir() + "/numbers_build.json";
+    std::ofstream(build) << R"({"scenes": [{"name": "Good", "path": "scenes/good.json"}],)"
+                         << R"( "fixedDeltaTime": 1e39})";
+    BuildSettings s;
+    std::string err;
+    EXPECT_FALSE(LoadBuildSettings(build, s, err));
+    EXPECT_NE(err.find("fixedDeltaTime"), std::string::npos) << err;
+}
+
 TEST_F(DataTest, MethodsCallableByNameWithCheckedArguments) {
     Holder* h = world.CreateGameObject("H")->AddComponent<Holder>();
     const MethodInfo* m = TypeOf(*h)->FindMethod("Add");

@@ -1,11 +1,14 @@
 // Start-up on the fixture build list: splash hand-over, the level label from scene and store,
 // the frame-rate readout and the single persistent root.
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <optional>
 
 #include "game/core/Flow.hpp"
 #include "game/core/GameController.hpp"
+#include "game/islands/LevelController.hpp"
+#include "game/travel/BaseController.hpp"
 #include "game/ui/UIController.hpp"
 #include "tests/game_core/core_fixture.hpp"
 
@@ -44,6 +47,7 @@ TEST_F(GameFlowTest, LevelLabelAndLastLevelFromSceneAndStore) {
         {"stored past the last level", 0, 7, 7, "8", 0},
         {"stored 0 over a scene value", 3, 0, 0, "1", 0},
         {"negative stored index", 2, -3, 0, "1", 1},
+        {"stored at the last int", 0, INT_MAX, INT_MAX, "2147483648", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -62,7 +66,22 @@ TEST_F(GameFlowTest, LevelLabelAndLastLevelFromSceneAndStore) {
         EXPECT_EQ(LinesWith("levelIndex").size(), static_cast<size_t>(c.clampLines));
         // Reading never rewrites the save, not even a clamped one.
         EXPECT_EQ(CurrentSettings().GetInt("levelIndex"), c.stored);
+
+        // The base shows the same number when it starts.
+        world->FindByPath(kLevelLabel)->GetComponent<Text>()->text.clear();
+        world->CreateGameObject("Base")->AddComponent<BaseController>();
+        Frames(1);
+        EXPECT_EQ(Label(kLevelLabel), c.label);
     }
+}
+
+TEST_F(GameFlowTest, CompletingALevelAtTheLastIndexKeepsIt) {
+    CurrentSettings().SetInt("levelIndex", INT_MAX);
+    Load(0);
+    Frames(1);
+    world->CreateGameObject("Level")->AddComponent<LevelController>()->CompleteLevel();
+    EXPECT_EQ(GameController::instance->levelIndex, INT_MAX);
+    EXPECT_EQ(CurrentSettings().GetInt("levelIndex"), INT_MAX);
 }
 
 TEST_F(GameFlowTest, FpsReadoutEveryHalfSecondInWholeNumbers) {

@@ -51,7 +51,13 @@ TEST_F(SaveSystemTest, EachKindReadsOnlyWhatWasWrittenWithIt) {
     EXPECT_EQ(SaveSystemManager::LoadField("asInt", 0.f), 4.5f);
 
     EXPECT_EQ(SaveSystemManager::LoadField("absent", 25), 25);
-    EXPECT_TRUE(Log::TakeCaptured().empty()) << "a missing key or another kind is no error";
+    // Each read of another kind is damaged data: one line naming the key; a missing key is no
+    // error.
+    const std::vector<Log::Line> lines = Log::TakeCaptured();
+    ASSERT_EQ(lines.size(), 7u);
+    for (const Log::Line& line : lines) EXPECT_EQ(line.level, Log::Level::Warning) << line.text;
+    EXPECT_EQ(lines.front().text, "asInt holds int, not float; using the default");
+    EXPECT_EQ(lines.back().text, "asInt holds float, not int; using the default");
 }
 
 TEST_F(SaveSystemTest, SwitchedOffSavesNothingAndLoadsDefaults) {

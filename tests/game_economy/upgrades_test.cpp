@@ -157,6 +157,28 @@ TEST_F(Upgrades, CapacityLevelRaisesTheCargoLimitAndIsRestored) {
     EXPECT_EQ(CargoBoxes(), 12) << "the 13th box stays lying";
 }
 
+TEST_F(Upgrades, NoBaseCargoLimitMeansAnUnlimitedCargoAndNoCapacityForSale) {
+    for (int baseCapacity : {0, -3}) {
+        SCOPED_TRACE(baseCapacity);
+        SetCurrentSettings(std::make_unique<MemorySettingsStore>());
+        OpenPanel(1000);
+        tuning->cargoCapacity = baseCapacity;
+        UpgradeBtn& capacity = Button("Capacity");
+        capacity.SetUpBtn();
+        EXPECT_EQ(Price(capacity), "MAX");
+        EXPECT_FALSE(capacity.interactable);
+        EXPECT_EQ(Background(capacity), kDisable);
+        capacity.interactable = true;  // even a stale button sells nothing
+        capacity.OnClickUpgrade();
+        EXPECT_EQ(tuning->capacityUpgradeIndex, -1);
+        EXPECT_EQ(player->moneyCount, 1000);
+
+        GiveBoxes(30);  // the fixture's limit with a base capacity is 8
+        EXPECT_EQ(CargoBoxes(), 30);
+        EXPECT_FALSE(player->IsCargoFull());
+    }
+}
+
 TEST_F(Upgrades, UnknownKindLogsAndChangesNothing) {
     OpenPanel(1000);
     UpgradeBtn& btn = Button("Speed");
@@ -215,7 +237,8 @@ TEST_F(Upgrades, SavedLevelsOutsideTheTablesAreClampedWithOneLineEach) {
         EXPECT_EQ(level, c.expected) << c.key << " = " << c.saved;
         int lines = 0;
         for (const std::string& line : LogLines())
-            lines += line.rfind("Saved upgrade level " + std::string(c.key), 0) == 0;
+            lines += line == std::string(c.key) + " " + std::to_string(c.saved) + " read as " +
+                                 std::to_string(c.expected);
         EXPECT_EQ(lines, c.logged ? 1 : 0) << c.key << " = " << c.saved;
     }
 }

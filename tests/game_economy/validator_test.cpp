@@ -144,6 +144,8 @@ TEST_F(Validator, WarnsWhenSavedKeysWouldBeShared) {
         "\"CampaddWorkerOnce\" with /Camp/North/Igloo/Worker",
         "/Lonely/Worker: WorkerIgloo.addWorkerOnce: the igloo's saved flag is named after the "
         "object three levels up",
+        "/West/Unlock_Pier: LevelUnlock.revealCamera: shares the saved key "
+        "\"Unlock_PierunlockShown\" with /East/Unlock_Pier",
     };
     for (const char* w : expected)
         EXPECT_TRUE(AnyContains(warnings, w)) << w << "\nin:\n" << Joined(warnings);

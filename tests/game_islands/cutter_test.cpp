@@ -142,7 +142,7 @@ TEST_P(SlotThresholdTest, SlotsAreReservedAtTheFirstCarveAtOrPastEachThreshold) 
     int k = 0;
     for (size_t j = 0; j < stepPercent.size(); ++j) {
         ASSERT_LE(stepReserved[j], 1) << "one slot per carving step";
-        // A carve that only grazed the snow reached no island and reserves nothing.
+        // A carve that reached no island reserves nothing.
         bool due = stepReached[j] && stepPercent[j] >= float(k + 1) * c.step;
         EXPECT_EQ(stepReserved[j] == 1, due) << "step " << j << " at " << stepPercent[j] << "%";
         k += stepReserved[j];

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 
 #include "engine/tween/tween.hpp"
 #include "game/core/GameManager.hpp"
@@ -194,9 +195,25 @@ TEST_F(CargoTest, AFullCargoLeavesTheBoxLyingAndShowsTheAlertOnce) {
     EXPECT_EQ(player->materialsCountInCargo, 4);
 }
 
+TEST_F(CargoTest, CountChangesStayWithinWhatACargoCanHold) {
+    struct Case {
+        int saved;
+        int change;
+        int count;
+    };
+    for (Case c : {Case{2, INT_MAX, 1000}, Case{2, INT_MIN, 0}, Case{2, -5, 0}, Case{3, 2, 5}}) {
+        SCOPED_TRACE(std::to_string(c.saved) + " + " + std::to_string(c.change));
+        Begin(c.saved);
+        player->UpdateMaterialsCount(c.change, MaterialTypes::Wood);
+        EXPECT_EQ(player->materialsCountInCargo, c.count);
+        EXPECT_EQ(player->inCargoMaterialsList.size(), static_cast<size_t>(c.count));
+        EXPECT_EQ(SavedWood(), c.count);
+    }
+}
+
 TEST_F(CargoTest, TheAlertFlashesBetweenItsColours) {
-    Begin();
-    GameManager::instance->cargoCapacity = 0;
+    Begin(1);
+    GameManager::instance->cargoCapacity = 1;
     player->AddBoxIntoCargo(*Lying({4, 0, 3}));
     MeshRenderer* cube = Find("/World/Player/Alert/Body/Cube")->GetComponent<MeshRenderer>();
     Color start = Color32{255, 0, 0, 255}.ToColor();
@@ -210,8 +227,8 @@ TEST_F(CargoTest, TheAlertFlashesBetweenItsColours) {
 }
 
 TEST_F(CargoTest, AnAlertCutShortByDeactivationDoesNotStayUp) {
-    Begin();
-    GameManager::instance->cargoCapacity = 0;
+    Begin(1);
+    GameManager::instance->cargoCapacity = 1;
     player->AddBoxIntoCargo(*Lying({4, 0, 3}));
     GameObject* alert = Find("/World/Player/Alert");
     ASSERT_TRUE(alert->activeSelf());

@@ -18,7 +18,7 @@ TEST_F(PlayerControllerTest, WalletFromTheStoreOrTheScene) {
         {false, 0, 4, 4},  // empty store: the scene value, shown and written back
         {true, 0, 0, -1},
         {true, 17, 17, 17},
-        {true, -2, -2, -1},  // the rules let the wallet go negative: not clamped
+        {true, -2, 0, -1},  // damaged: a saved debt reads as an empty wallet
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -32,8 +32,10 @@ class Game:
 
     def __init__(self, floe, db, log_dir):
         self.log = open(os.path.join(log_dir, "stderr.txt"), "a")
-        self.proc = subprocess.Popen([floe, "--headless", "--save", db], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=self.log, text=True, bufsize=1)
+        # Seeded, so that every run of the test plays the same game.
+        self.proc = subprocess.Popen([floe, "--headless", "--seed", "1", "--save", db],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log,
+                                     text=True, bufsize=1)
         self.transcript = []
 
     def cmd(self, line):
@@ -266,7 +268,7 @@ def boxes_into_cargo(floe, db, tmp):
     g.until("the player is ashore", lambda: not g.get(PLAYER, "PlayerController.onShip"), 8, 30)
     # Finishing the shore house by its last slot stands for carving the island.
     g.cmd(f"call {SHORE_HOUSE} LevelBuilding.AddSnowBlockToConstruction 5")
-    g.until("the rewards are out", lambda: len(json.loads(g.cmd("find MaterialItem"))) == 4, 3, 10)
+    g.until("the rewards are out", lambda: len(json.loads(g.cmd("find MaterialItem"))) == 8, 3, 10)
     first = g.get(SHORE_HOUSE + "/Rewards/Wood0", "Transform.position")
     g.goto(first)
     g.until("boxes entered the cargo", lambda: g.get(PLAYER, "PlayerController.materialsCountInCargo") > 0, 1)

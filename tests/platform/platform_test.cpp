@@ -93,5 +93,25 @@ TEST(PlatformFactoryTest, BuildsWithoutGlHaveNoWindowedPlatforms) {
 #endif
 }
 
+// A phone-shaped window on laptops, big monitors and screens with a taskbar: never taller than
+// 90 % of the work area, the same shape, centred in the area.
+TEST(DesktopWindowTest, FitsTheWorkAreaInPortraitAndCentred) {
+    struct Case {
+        glm::ivec4 area;  // x, y, width, height
+        glm::ivec4 window;
+    } cases[] = {
+        {{0, 0, 1280, 800}, {437, 40, 405, 720}},        // a laptop: shrunk
+        {{0, 0, 1920, 1080}, {690, 60, 540, 960}},       // room enough: as asked
+        {{0, 30, 1366, 738}, {496, 67, 373, 664}},       // a taskbar at the top
+        {{1920, 0, 2560, 1440}, {2930, 240, 540, 960}},  // the second monitor
+        {{0, 0, 400, 2000}, {0, 644, 400, 711}},         // a narrow screen: the width decides
+        {{0, 0, 0, 0}, {0, 0, 540, 960}},                // no work area known
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area.z);
+        EXPECT_EQ(FitWindowToWorkArea({540, 960}, c.area, 0.9f), c.window);
+    }
+}
+
 }  // namespace
 }  // namespace floe

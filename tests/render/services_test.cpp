@@ -81,16 +81,34 @@ TEST_F(SceneServicesTest, CanvasImagesAndLabelsBecomeUiInHierarchyOrder) {
 }
 
 TEST_F(SceneServicesTest, LabelsOutsideACanvasAreWorldTexts) {
-    GameObject* object = world.CreateGameObject("Price");
-    object->transform().SetPosition({2, 3, 4});
-    auto* text = object->AddComponent<Text>();
-    text->text = "$ 40";
-    text->worldHeight = 0.8f;
+    GameObject* board = world.CreateGameObject("Price");
+    board->transform().SetPosition({2, 3, 10});
+    auto* price = board->AddComponent<Text>();
+    price->text = "$ 40";
+    price->worldHeight = 0.8f;
+    price->billboard = false;
+    GameObject* floating = world.CreateGameObject("Hint");
+    floating->transform().SetPosition({-1, 2, 10});
+    auto* hint = floating->AddComponent<Text>();
+    hint->text = "Sail home";
+    hint->worldHeight = 0.6f;
     builder.Fill(world, list, {1080, 1920});
-    ASSERT_EQ(list.worldTexts.size(), 1u);
+    ASSERT_EQ(list.worldTexts.size(), 2u);
+    // A board painted in the world stays on it.
     EXPECT_EQ(list.worldTexts[0].text, "$ 40");
-    EXPECT_EQ(list.worldTexts[0].positionWorld, glm::vec3(2, 3, 4));
+    EXPECT_EQ(list.worldTexts[0].positionWorld, glm::vec3(2, 3, 10));
     EXPECT_NEAR(list.worldTexts[0].heightMeters, 0.8f, 1e-5f);
+    // A floating label is drawn near the camera, where and as big as it shows from afar.
+    const WorldText& drawn = list.worldTexts[1];
+    EXPECT_EQ(drawn.text, "Sail home");
+    auto at = WorldToScreenPixels(list.camera, {1080, 1920}, drawn.positionWorld);
+    auto belongs = WorldToScreenPixels(list.camera, {1080, 1920}, {-1, 2, 10});
+    ASSERT_TRUE(at && belongs);
+    EXPECT_NEAR(glm::distance(*at, *belongs), 0.0f, 0.05f);
+    const glm::vec3 forward = list.camera.rotation * glm::vec3(0, 0, 1);
+    auto depth = [&](glm::vec3 p) { return glm::dot(p - list.camera.positionWorld, forward); };
+    EXPECT_LT(depth(drawn.positionWorld), depth({-1, 2, 10}));
+    EXPECT_NEAR(drawn.heightMeters / depth(drawn.positionWorld), 0.6f / depth({-1, 2, 10}), 1e-4f);
     EXPECT_TRUE(list.ui.Order().empty());
 }
 

@@ -35,8 +35,10 @@ def run(floe, path):
     failures = 0
 
     def start():
-        return subprocess.Popen([floe, "--headless"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        # Seeded: a script checks answers that must come out the same in every run.
+        return subprocess.Popen([floe, "--headless", "--seed", "1"], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                bufsize=1)
 
     proc = start()
     i = 0

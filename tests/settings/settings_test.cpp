@@ -106,6 +106,27 @@ TEST_P(StoreTest, KeyAnswersOnlyForTheKindLastWritten) {
     EXPECT_EQ(reopened.Keys(), (std::vector<std::string>{"changes", "one", "one.f", "one.t"}));
 }
 
+// A batch is one change of several keys (a wallet and what it paid into a site).
+TEST_P(StoreTest, ABatchStoresEveryEntryAndTheLastOfAKeyWins) {
+    store_->SetInt("moneyCount", 100);
+    store_->SetText("kept", "as it was");
+    const SettingEntry batch[] = {
+        {"moneyCount", 60},        {"ExchangeAreaconstructionHaveItems", 40},
+        {"playerMoveSpeed", 2.5f}, {"moneyCount", std::string("changes kind")},
+        {"moneyCount", 55},
+    };
+    store_->SetBatch(batch);
+    store_->SetBatch({});
+    const std::vector<SettingEntry> expected = {{"ExchangeAreaconstructionHaveItems", 40},
+                                                {"kept", std::string("as it was")},
+                                                {"moneyCount", 55},
+                                                {"playerMoveSpeed", 2.5f}};
+    EXPECT_EQ(store_->Entries(), expected) << "reads see the batch at once";
+    store_->Flush();
+    Reopen();
+    EXPECT_EQ(store_->Entries(), expected);
+}
+
 TEST_P(StoreTest, EraseAndClearRemoveKeysForGood) {
     SettingsStore& first = *store_;
     for (const char* key : {"a", "b", "c"}) first.SetInt(key, 1);

@@ -127,19 +127,26 @@ TEST_P(KillTest, ReopeningFindsEverythingSavedBeforeTheKill) {
         EXPECT_EQ(store.GetInt("after/" + std::to_string(after)), after);
         ++after;
     }
-    EXPECT_EQ(store.Entries().size(), static_cast<std::size_t>(3 * kCount + after));
-    if (std::string(GetParam().mode) == "each-flush") {
+    const std::string mode = GetParam().mode;
+    int pairs = 0;
+    if (mode == "batches") {
+        // Each pair is one batch: its two keys are both there or both missing.
+        while (store.GetInt("pair/" + std::to_string(pairs)) == -pairs) ++pairs;
+        EXPECT_EQ(pairs, after) << "a batch is all or nothing";
+    }
+    EXPECT_EQ(store.Entries().size(), static_cast<std::size_t>(3 * kCount + after + pairs));
+    if (mode == "each-flush") {
         EXPECT_EQ(after % 10, 0) << "a frame's batch is all or nothing";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, KillTest,
                          ::testing::Values(KillCase{"each-write", 0}, KillCase{"each-flush", 0},
-                                           KillCase{"each-write", 100},
-                                           KillCase{"each-flush", 100}),
+                                           KillCase{"each-write", 100}, KillCase{"each-flush", 100},
+                                           KillCase{"batches", 100}),
                          [](const ::testing::TestParamInfo<KillCase>& info) {
                              std::string name = info.param.mode;
-                             name.erase(name.find('-'), 1);
+                             if (name.find('-') != std::string::npos) name.erase(name.find('-'), 1);
                              return name +
                                     (info.param.killAfterMilliseconds ? "_MidWrite" : "_AtOnce");
                          });
@@ -312,6 +319,90 @@ TEST(SqliteSettingsStore, UnusablePathKeepsValuesInMemoryAndTouchesNothing) {
         EXPECT_EQ(log.lines.size(), 1u) << "logged once, not per write";
         EXPECT_TRUE(fs::exists(dir / "settings.db" / "inside") ||
                     ReadFile(dir / "blocker") == "keep me");
+        EXPECT_FALSE(fs::exists(path.string() + ".corrupt-1"));
+    }
+}
+
+// ---- a store that cannot be written ----------------------------------------------------------
+
+// Runs `check` in a child process that may not write what it does not own: as the user "nobody"
+// when the tests run as root (root writes anywhere). Returns what the check reported, "" when it
+// passed.
+std::string RunWithoutPrivileges(const std::function<std::string()>& check) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        std::string problem;
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            problem = "cannot drop root";
+        if (problem.empty()) problem = check();
+        if (problem.empty()) problem = "passed";
+        (void)!write(pipeFds[1], problem.data(), problem.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    waitpid(pid, nullptr, 0);
+    return report == "passed" ? "" : "child: " + report;
+}
+
+TEST(SqliteSettingsStore, AStoreThatCannotBeWrittenShowsItsProgressAndSavesNothing) {
+    struct Case {
+        const char* name;
+        fs::perms folder, file;
+    };
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec |
+                               fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    const fs::perms readable =
+        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const Case cases[] = {
+        {"read-only folder", readOnly, readable | fs::perms::owner_write},
+        {"read-only folder, file open to all", readOnly, fs::perms::all},
+        {"read-only file", fs::perms::all, readable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path path = dir / "settings.db";
+        {
+            SqliteSettingsStore store(path);
+            store.SetInt("moneyCount", 75);
+            store.SetText("name", "it's mine");
+        }
+        ASSERT_FALSE(fs::exists(path.string() + "-wal")) << "closed cleanly";
+        fs::permissions(path, c.file);
+        fs::permissions(dir.path(), c.folder);
+        const std::string before = ReadFile(path);
+
+        const std::string problem = RunWithoutPrivileges([&]() -> std::string {
+            LogLines log;
+            {
+                SqliteSettingsStore store(path, log.Sink());
+                if (store.GetInt("moneyCount") != 75 || store.GetText("name") != "it's mine")
+                    return "the saved values are not shown";
+                if (store.IsPersistent()) return "claims to save";
+                store.SetInt("moneyCount", 80);
+                const SettingEntry batch[] = {{"moneyCount", 70}, {"site", 10}};
+                store.SetBatch(batch);
+                store.Flush();
+                if (store.GetInt("moneyCount") != 70) return "writes are not kept in memory";
+            }
+            if (log.lines.size() != 1) return std::to_string(log.lines.size()) + " log lines";
+            if (!Contains(log.lines[0], path.string()) ||
+                !Contains(log.lines[0], "will not be saved"))
+                return "log: " + log.lines[0];
+            return "";
+        });
+        fs::permissions(dir.path(), fs::perms::all);
+        EXPECT_EQ(problem, "");
+        EXPECT_EQ(ReadFile(path), before) << "the file is left as it was";
         EXPECT_FALSE(fs::exists(path.string() + ".corrupt-1"));
     }
 }

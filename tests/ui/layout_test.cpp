@@ -72,10 +72,63 @@ TEST_F(LayoutTest, SafeAreaShiftsChildrenUnlessTheyIgnoreIt) {
     UIRect* top = Element("Top", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 50});
     UIRect* fade = Element("Fade", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     fade->ignoreSafeArea = true;
+    // A dimmed backdrop deep inside a panel covers the notch as well.
+    UIRect* panel = Element("Panel", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-100, -100});
+    UIRect* backdrop =
+        Element("Backdrop", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, &panel->gameObject());
+    backdrop->ignoreSafeArea = true;
     ExpectRectNear(top->screenRect(), {{0, 100}, {1080, 150}});
     ExpectRectNear(fade->screenRect(), {{0, 0}, {1080, 1920}});
+    ExpectRectNear(panel->screenRect(), {{50, 150}, {1030, 1810}});
+    ExpectRectNear(backdrop->screenRect(), {{0, 0}, {1080, 1920}});
     canvas->fitSafeArea = false;
     ExpectRectNear(top->screenRect(), {{0, 0}, {1080, 50}});
+}
+
+// A title card keeps its whole reference in view in either orientation; a card taller than a
+// landscape screen shrinks to fit it.
+TEST_F(LayoutTest, ExpandAndFitInsideKeepEverythingOnScreen) {
+    canvas->expand = true;
+    UIRect* card = Element("Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {800, 1400});
+    for (Vec2 screen : {Vec2(2160, 1080), Vec2(1080, 2400), Vec2(1080, 1920)}) {
+        SCOPED_TRACE(screen.x);
+        Input::SetScreenSize(screen);
+        EXPECT_NEAR(canvas->scaleFactor(), std::min(screen.x / 1080, screen.y / 1920), 1e-5f);
+    }
+    canvas->expand = false;
+    Input::SetScreenSize({2160, 1080}, {0, 0}, {0, 40});  // scale 1.06: 1400 would be 1485 px
+    card->fitInside = true;
+    ScreenRect r = card->screenRect();
+    EXPECT_NEAR(r.size().y, 1040, 1e-2f);
+    EXPECT_NEAR(r.size().x / r.size().y, 800.0f / 1400.0f, 1e-4f);
+    EXPECT_NEAR(r.center().y, 520, 1e-2f);
+}
+
+// No label is drawn under the legible size, whatever its font size, and a label that shrinks to
+// fit its box stops there too; the element's own scale (a pop-in) still applies.
+TEST_F(LayoutTest, TextIsNeverDrawnBelowTheLegibleSize) {
+    Input::SetScreenSize({1080, 1920});
+    auto label = [&](const char* name, const char* text, float fontSize, Vec2 size) {
+        Text* t = Element(name, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, size)
+                      ->gameObject()
+                      .AddComponent<Text>();
+        t->text = text;
+        t->fontSize = fontSize;
+        return t;
+    };
+    label("Fine", "fine print", 20, {600, 60});
+    Text* popIn = label("PopIn", "+5", 20, {200, 60});
+    popIn->transform().SetLocalScale({0.5f, 0.5f, 1});
+    Text* count = label("Count", "88888", 66, {176, 104});
+    count->shrinkToFit = true;
+    label("Huge", "8888888888", 66, {176, 104})->shrinkToFit = true;
+    std::vector<UiDrawItem> items;
+    CollectScreenUi(world, items);  // widths estimated at 0.62 line heights a glyph
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_NEAR(items[0].fontSizePixels, 36, 1e-3f);
+    EXPECT_NEAR(items[1].fontSizePixels, 18, 1e-3f);
+    EXPECT_NEAR(items[2].fontSizePixels, 176 / (5 * 0.62f), 1e-2f);
+    EXPECT_NEAR(items[3].fontSizePixels, 36, 1e-3f);
 }
 
 // A progress filler scaled on x about its left pivot, and a punch that scales a label's parent.

@@ -154,6 +154,24 @@ TEST_F(VoxelComponents, ReferenceVolumeIsTheFirstThatHeldSnowAndStaysUntilTheNex
     EXPECT_EQ(modifier->ReferenceVolume(), nullptr);
 }
 
+TEST_F(VoxelComponents, ACarveThatOnlyShavesTheSurfaceReachesTheVolume) {
+    VoxelVolume* volume = MakeVolume("Volume", {0, 0, 0});
+    VoxelModifier* modifier = MakeModifier(1.5f);  // 3 grid units
+    // The sphere dips 0.4 units into the slab's top (y = 14) between the samples.
+    const glm::vec3 centre(20, 16.6f, 20);
+    VoxelGrid probe = volume->grid();
+    VoxelCarve carve;
+    carve.centre = centre;
+    carve.radius = 3;
+    const VoxelCarveResult result = probe.Carve(carve);
+    ASSERT_TRUE(result.changed);
+    ASSERT_FALSE(result.hadSnowInside) << "no snow sample lies strictly inside the sphere";
+
+    modifier->Carve(Vec3(volume->GridToWorld() * glm::vec4(centre, 1)));
+    EXPECT_EQ(modifier->ReferenceVolume(), volume);
+    EXPECT_EQ(modifier->lastCarveVolumeCount(), 1);
+}
+
 TEST_F(VoxelComponents, CarvingLowersTheCountTheGameReads) {
     VoxelVolume* volume = MakeVolume("Volume", {0, 0, 0});
     VoxelModifier* modifier = MakeModifier(3);

@@ -11,14 +11,14 @@ export function chromiumPath() {
   }
 }
 
-export async function launchPhone() {
+export async function launchPhone({ width = 390, height = 844 } = {}) {
   const browser = await chromium.launch({
     executablePath: chromiumPath(),
     headless: true,
     args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
   const context = await browser.newContext({
-    viewport: { width: 390, height: 844 },
+    viewport: { width, height },
     deviceScaleFactor: 3,
     hasTouch: true,
     isMobile: true,

@@ -141,9 +141,11 @@ test('a thumb on the joystick moves the player', { skip: missing || false }, asy
 
 test('progress survives a reload', { skip: missing || false }, async () => {
   await waitForBase();
-  // Walk into the coins ahead until the wallet holds some.
+  // Walk up-left into the trail of coins that starts at the first marker, until the wallet
+  // holds some.
+  assert.equal(await cmd(`goto ${player} -2.6 0 -5`), 'ok');
   await touches('touchStart', [[195, 700, 2]]);
-  await touches('touchMove', [[195, 640, 2]]);
+  await touches('touchMove', [[156, 654, 2]]);
   const money = await waitFor('coins in the wallet', async () => {
     const m = await json(`get ${player} PlayerController.moneyCount`);
     return m > 0 ? m : 0;

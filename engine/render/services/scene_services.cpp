@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/camera/camera.hpp"
+#include "engine/input/input.hpp"
 #include "engine/render/render.hpp"
 #include "engine/ui/ui.hpp"
 
@@ -55,10 +56,18 @@ void AddCamera(World& world, DrawList& list) {
     list.clearColour = ToVec4(camera->clearColor);
 }
 
-void AddScreenUi(World& world, DrawList& list) {
+// Labels measured the way the renderer will lay them out (estimated without a font).
+TextMeasure MeasureWith(const FontAtlas* font) {
+    if (!font) return {};
+    return [font](std::string_view text) {
+        return LayoutText(*font, text, 1.0f, TextAlign::Center).sizePixels;
+    };
+}
+
+void AddScreenUi(World& world, DrawList& list, const TextMeasure& measure) {
     static thread_local std::vector<UiDrawItem> items;
     items.clear();
-    CollectScreenUi(world, items);
+    CollectScreenUi(world, items, measure);
     for (const UiDrawItem& item : items) {
         const glm::vec2 size = item.rect.size();
         if (item.kind == UiDrawItem::Kind::Image && item.image) {
@@ -82,29 +91,44 @@ void AddScreenUi(World& world, DrawList& list) {
             text.sizePixels = item.fontSizePixels;
             text.colour = ToVec4(source.color);
             text.outlineColour = ToVec4(source.outlineColor);
-            const int alignment = static_cast<int>(source.alignment);
-            const int column = alignment % 3, row = alignment / 3;
+            const int column = static_cast<int>(source.alignment) % 3;
             text.align = column == 0   ? TextAlign::Left
                          : column == 1 ? TextAlign::Center
                                        : TextAlign::Right;
-            const float height =
-                item.fontSizePixels *
+            const float lines =
                 static_cast<float>(1 + std::count(text.text.begin(), text.text.end(), '\n'));
-            text.positionPixels.x = column == 0   ? item.rect.min.x
-                                    : column == 1 ? item.rect.center().x
-                                                  : item.rect.max.x;
-            text.positionPixels.y = row == 0   ? item.rect.min.y
-                                    : row == 1 ? item.rect.center().y - height * 0.5f
-                                               : item.rect.max.y - height;
+            const ScreenRect box = ScreenTextBox(item, {0, lines});
+            text.positionPixels = {box.min.x, box.min.y};
             list.ui.Add(std::move(text));
         }
     }
 }
 
-void AddWorldUi(World& world, DrawList& list) {
+// World labels are placed on the screen the list is drawn for: legible, and whole inside the
+// safe area.
+WorldLabelView LabelView(World& world, const DrawList& list, const TextMeasure& measure) {
+    WorldLabelView view;
+    view.cameraPositionWorld = list.camera.positionWorld;
+    view.cameraRotation = list.camera.rotation;
+    view.verticalFovDegrees = list.camera.verticalFovDegrees;
+    view.nearClip = list.camera.nearMeters;
+    view.screenPixels = Vec2(list.viewportPixels);
+    // The input's screen is the one the HUD lays out on; a capture of another size has no HUD
+    // area to keep clear.
+    view.safeArea = Input::screenSize() == view.screenPixels
+                        ? WorldLabelBounds(world)
+                        : ScreenRect{{0, 0}, view.screenPixels};
+    view.minLineHeightPixels = LegibleLineHeightPixels(view.screenPixels);
+    view.maxLineHeightPixels = LargestLabelLineHeightPixels(view.screenPixels);
+    view.measure = measure;
+    return view;
+}
+
+void AddWorldUi(World& world, DrawList& list, const TextMeasure& measure) {
     static thread_local std::vector<WorldUiItem> items;
     items.clear();
-    CollectWorldUi(world, items);
+    const WorldLabelView view = LabelView(world, list, measure);
+    CollectWorldUi(world, items, &view);
     for (const WorldUiItem& item : items) {
         if (item.kind == WorldUiItem::Kind::Image && item.image) {
             WorldSprite sprite;
@@ -146,7 +170,7 @@ void AddWorldUi(World& world, DrawList& list) {
             list.worldSprites.push_back(sprite);
         } else if (item.kind == WorldUiItem::Kind::Text && item.text && !item.text->text.empty()) {
             WorldText text;
-            text.text = item.text->text;
+            text.text = item.label.text;
             text.positionWorld = item.positionWorld;
             text.heightMeters = item.sizeWorld.y;
             text.colour = ToVec4(item.text->color);
@@ -154,16 +178,27 @@ void AddWorldUi(World& world, DrawList& list) {
             text.billboard = item.text->billboard;
             text.rotation = item.rotation;
             list.worldTexts.push_back(std::move(text));
+            if (item.label.pointsAway) {
+                UiRect arrow;
+                arrow.minPixels = item.label.arrowRect.min;
+                arrow.maxPixels = item.label.arrowRect.max;
+                arrow.colour = ToVec4(item.text->color);
+                arrow.shape = SpriteShape::Arrow;
+                arrow.rotationDegrees = item.label.arrowDegrees;
+                list.ui.Add(arrow);
+            }
         }
     }
 }
 
 }  // namespace
 
-void AddCameraAndUiExtensions(SceneDrawBuilder& builder) {
+void AddCameraAndUiExtensions(SceneDrawBuilder& builder, const FontAtlas* font) {
     builder.AddExtension(AddCamera);
-    builder.AddExtension(AddWorldUi);
-    builder.AddExtension(AddScreenUi);
+    builder.AddExtension([measure = MeasureWith(font)](World& world, DrawList& list) {
+        AddWorldUi(world, list, measure);
+        AddScreenUi(world, list, measure);
+    });
 }
 
 }  // namespace floe

@@ -1,0 +1,36 @@
+#pragma once
+// "Not enough coins": when the wallet runs dry at a construction site that is still open, the
+// player sees it once per stay (a floating text and the site's price board shaking) and hears a
+// short buzz. Lives on the player; reads the pay-in, changes none of it.
+#include <string>
+
+#include "engine/data/data.hpp"
+
+namespace floe {
+
+class Construction;
+
+class CoinsCue : public Component {
+  public:
+    FLOE_COMPONENT(CoinsCue)
+
+    std::string notEnoughText;
+    // A site counts as the one being paid when the player stands this close (scene units).
+    float siteReach = 3;
+
+    // The floating text and the buzz (also used by the upgrade cards).
+    static void NotEnoughCoins();
+
+    void Update() override;
+    static void Describe(TypeBuilder<CoinsCue>& t);
+
+    static inline Ref<CoinsCue> instance;
+    void Awake() override;
+    void OnDestroy() override;
+
+  private:
+    Construction* SiteAtPlayer() const;
+    bool toldThisStay_ = false;
+};
+
+}  // namespace floe
