@@ -105,7 +105,12 @@ void ExtractAll(benchmark::State& state, int threads) {
 void VoxelInitialExtract(benchmark::State& state) {
     ExtractAll(state, 1);
 }
-BENCHMARK(VoxelInitialExtract)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Other work on the machine shows up as outliers; the median of five resists them.
+BENCHMARK(VoxelInitialExtract)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The reference of the initial extraction: flying edges over the same grid, one thread.
 void VoxelFlyingEdgesExtract(benchmark::State& state) {
@@ -119,7 +124,10 @@ void VoxelFlyingEdgesExtract(benchmark::State& state) {
     state.counters["triangles"] = double(mesh.indices.size() / 3);
     state.counters["vertices"] = double(mesh.positions.size());
 }
-BENCHMARK(VoxelFlyingEdgesExtract)->Unit(benchmark::kMillisecond);
+BENCHMARK(VoxelFlyingEdgesExtract)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void VoxelInitialExtractThreads(benchmark::State& state) {
     ExtractAll(state, int(state.range(0)));
