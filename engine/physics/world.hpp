@@ -36,8 +36,8 @@ struct ColliderId {
 };
 
 enum class Broadphase : std::uint8_t {
-    // Static grid for colliders that stay put, hash grid for those that move, sweep and prune
-    // for bodies: cost follows what is near.
+    // A static grid for colliders that stay put, a hash grid for those that move, and per body
+    // kept lists of what is near it and of the bodies it may meet: cost follows what moves.
     Grid,
     // Every pair, for reference runs in tests and benchmarks; same results, far slower.
     AllPairs,
