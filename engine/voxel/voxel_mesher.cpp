@@ -1,7 +1,6 @@
 #include "engine/voxel/voxel_mesher.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <iterator>
@@ -280,14 +279,14 @@ void VertexValues(int begin, int end, glm::vec3 origin, const std::uint32_t* __r
 }
 
 // The inputs of VertexValues for the crossing edges along Axis whose low ends are the set bits
-// of `bits` in row (y, z) of a block, as vertices from `v` on; returns the next vertex.
+// of `bits` in row (y, z) of the chunk, as vertices from `v` on; returns the next vertex.
 template <int Axis>
 int GatherRow(std::uint32_t bits, int y, int z, const SampleView& view, int v, float* const* lane,
               std::uint32_t* cell, std::uint16_t* edgeVertex) {
     using L = Scratch::Lane;
-    float* __restrict d0 = lane[L::kD0], * __restrict d1 = lane[L::kD1];
-    float* __restrict g0x = lane[L::kG0x], * __restrict g0y = lane[L::kG0y], * __restrict g0z = lane[L::kG0z];
-    float* __restrict g1x = lane[L::kG1x], * __restrict g1y = lane[L::kG1y], * __restrict g1z = lane[L::kG1z];
+    float *d0 = lane[L::kD0], *d1 = lane[L::kD1];
+    float *g0x = lane[L::kG0x], *g0y = lane[L::kG0y], *g0z = lane[L::kG0z];
+    float *g1x = lane[L::kG1x], *g1y = lane[L::kG1y], *g1z = lane[L::kG1z];
     const std::ptrdiff_t sy = view.sy, sz = view.sz;
     const std::ptrdiff_t along = Axis == 0 ? 1 : Axis == 1 ? sy : sz;
     const std::int8_t* row = view.at + y * sy + z * sz;
