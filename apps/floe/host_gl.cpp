@@ -12,7 +12,9 @@
 
 #if defined(FLOE_GL)
 #include "engine/platform/platform.hpp"
-#include "engine/render/render.hpp"
+#include "engine/render/renderer_gl.hpp"
+#include "engine/render/scene_draw_builder.hpp"
+#include "engine/render/services/scene_services.hpp"
 #endif
 
 #if defined(__EMSCRIPTEN__)

@@ -9,7 +9,9 @@
 
 #include "engine/input/input.hpp"
 #include "engine/platform/platform.hpp"
-#include "engine/render/render.hpp"
+#include "engine/render/renderer_gl.hpp"
+#include "engine/render/scene_draw_builder.hpp"
+#include "engine/render/services/scene_services.hpp"
 #include "engine/settings/settings.hpp"
 #include "game/boot.hpp"
 

@@ -11,6 +11,10 @@
 #include "engine/platform/platform.hpp"
 #include "engine/render/demo/demo_scene.hpp"
 #include "engine/render/render.hpp"
+#include "engine/render/renderer_gl.hpp"
+#include "engine/render/scene_draw_builder.hpp"
+#include "engine/render/text.hpp"
+#include "engine/render/voxel_mesh_cache.hpp"
 #include "engine/voxel/voxel.hpp"
 
 #if defined(FLOE_GL)

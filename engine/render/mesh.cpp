@@ -1,10 +1,10 @@
+#include "engine/render/mesh.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
-
-#include "engine/render/render.hpp"
 
 namespace floe {
 

@@ -1,5 +1,7 @@
 #if defined(FLOE_GL)
 
+#include "engine/render/renderer_gl.hpp"
+
 #include <GLES3/gl3.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <string>
 
 #include "engine/core/core.hpp"
-#include "engine/render/render.hpp"
 #include "engine/render/shaders_gl.hpp"
 
 namespace floe {

@@ -3,7 +3,7 @@
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/render/render.hpp"
+#include "engine/render/camera_view.hpp"
 
 namespace floe {
 namespace {

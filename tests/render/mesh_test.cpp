@@ -1,3 +1,5 @@
+#include "engine/render/mesh.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,8 +8,6 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 #include <string>
-
-#include "engine/render/render.hpp"
 
 namespace floe {
 namespace {

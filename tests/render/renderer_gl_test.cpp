@@ -1,6 +1,8 @@
 // Draws known draw lists into an offscreen framebuffer and checks pixels (not whole-image hashes,
 // which change with driver versions). Needs EGL's surfaceless platform or a display; otherwise
 // the tests skip and say why.
+#include "engine/render/renderer_gl.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,8 +12,10 @@
 
 #include "engine/core/core.hpp"
 #include "engine/platform/platform.hpp"
+#include "engine/render/capture/capture.hpp"
 #include "engine/render/demo/demo_scene.hpp"
 #include "engine/render/render.hpp"
+#include "engine/render/scene_draw_builder.hpp"
 
 // Mesa's driver keeps a few allocations past exit and unloads itself, so leak reports from this
 // program name no code of ours; the CPU render tests keep leak checking on.

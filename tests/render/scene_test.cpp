@@ -3,6 +3,8 @@
 #include <map>
 
 #include "engine/render/render.hpp"
+#include "engine/render/scene_draw_builder.hpp"
+#include "engine/render/voxel_mesh_cache.hpp"
 #include "engine/voxel/voxel.hpp"
 #if defined(FLOE_RENDER_WITH_FX)
 #include "engine/fx/fx.hpp"

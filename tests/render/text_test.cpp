@@ -1,9 +1,9 @@
+#include "engine/render/text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "engine/render/render.hpp"
 
 namespace floe {
 namespace {

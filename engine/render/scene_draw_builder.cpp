@@ -1,11 +1,12 @@
+#include "engine/render/scene_draw_builder.hpp"
+
 #include <algorithm>
 #include <cstring>
 
-#include "engine/render/render.hpp"
-#include "engine/voxel/voxel.hpp"
-#if defined(FLOE_RENDER_WITH_FX)
 #include "engine/fx/fx.hpp"
-#endif
+#include "engine/render/render.hpp"
+#include "engine/render/voxel_mesh_cache.hpp"
+#include "engine/voxel/voxel.hpp"
 
 namespace floe {
 
@@ -19,56 +20,6 @@ glm::vec3 ToVec3(const Color& c) {
 }
 
 }  // namespace
-
-void MeshRenderer::SetMesh(std::shared_ptr<const Mesh> mesh) {
-    mesh_ = std::move(mesh);
-    if (!meshId_) meshId_ = NewMeshId();
-    ++meshVersion_;
-}
-
-void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
-    t.Field("primitive", &MeshRenderer::primitive)
-        .Field("size", &MeshRenderer::size)
-        .Field("cornerRadius", &MeshRenderer::cornerRadius)
-        .Field("segments", &MeshRenderer::segments)
-        .Field("color", &MeshRenderer::color)
-        .Field("transparent", &MeshRenderer::transparent)
-        .Field("castShadows", &MeshRenderer::castShadows)
-        .Field("receiveShadows", &MeshRenderer::receiveShadows)
-        .Field("unlit", &MeshRenderer::unlit);
-}
-
-void SpriteRenderer::Describe(TypeBuilder<SpriteRenderer>& t) {
-    t.Field("sprite", &SpriteRenderer::sprite)
-        .Field("color", &SpriteRenderer::color)
-        .Field("size", &SpriteRenderer::size)
-        .Field("billboard", &SpriteRenderer::billboard);
-}
-
-void DirectionalLight::Describe(TypeBuilder<DirectionalLight>& t) {
-    t.Field("color", &DirectionalLight::color)
-        .Field("intensity", &DirectionalLight::intensity)
-        .Field("skyAmbient", &DirectionalLight::skyAmbient)
-        .Field("groundAmbient", &DirectionalLight::groundAmbient)
-        .Field("shadows", &DirectionalLight::shadows)
-        .Field("shadowDistance", &DirectionalLight::shadowDistance);
-}
-
-void WaterSurface::Describe(TypeBuilder<WaterSurface>& t) {
-    t.Field("size", &WaterSurface::size)
-        .Field("deepColor", &WaterSurface::deepColor)
-        .Field("shallowColor", &WaterSurface::shallowColor)
-        .Field("waveAmplitude", &WaterSurface::waveAmplitude)
-        .Field("waveLength", &WaterSurface::waveLength)
-        .Field("waveSpeed", &WaterSurface::waveSpeed);
-}
-
-void RegisterRenderComponents(TypeRegistry& registry) {
-    registry.Add<MeshRenderer>();
-    registry.Add<SpriteRenderer>();
-    registry.Add<DirectionalLight>();
-    registry.Add<WaterSurface>();
-}
 
 struct SceneDrawBuilder::Impl {
     struct Primitive {
@@ -223,9 +174,7 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
                 list.water = plane;
             } else if (auto* volume = dynamic_cast<VoxelVolume*>(c)) {
                 impl_->AddVolume(*volume, list);
-            }
-#if defined(FLOE_RENDER_WITH_FX)
-            else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {
+            } else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {
                 const size_t count = particles->particleCount();
                 for (size_t i = 0; i < count; ++i) {
                     ParticleInstance particle;
@@ -235,7 +184,6 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
                     list.particles.push_back(particle);
                 }
             }
-#endif
         }
     }
     for (const Extension& extension : extensions_) extension(world, list);

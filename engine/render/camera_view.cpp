@@ -1,11 +1,11 @@
+#include "engine/render/camera_view.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
-
-#include "engine/render/render.hpp"
 
 namespace floe {
 
