@@ -158,7 +158,8 @@ struct DrawList {
 };
 
 struct RenderStats {
-    int drawCalls = 0;
+    int drawCalls = 0;        // every pass
+    int shadowDrawCalls = 0;  // of those, the shadow map's
     int64_t triangles = 0;
     int meshInstancesDrawn = 0;
     int meshInstancesCulled = 0;

@@ -176,6 +176,8 @@ struct Renderer::Impl {
     // Per-frame scratch, kept to avoid reallocating.
     std::vector<InstanceData> instances;
     std::vector<Batch> opaqueBatches, shadowBatches, transparentBatches;
+    std::vector<std::pair<BatchKey, size_t>> opaqueItems, shadowItems, transparentKeys;
+    std::vector<std::pair<float, size_t>> transparentItems;
     std::vector<SpriteVertex> worldSprites, uiSprites;
     std::vector<ParticleData> particles;
 
@@ -791,83 +793,103 @@ struct Renderer::Impl {
         glBindVertexArray(0);
     }
 
+    // What every pass of one frame draws from, worked out once.
+    struct FrameSetup {
+        glm::ivec2 viewport{0};
+        GLuint targetFramebuffer = 0;
+        glm::mat4 viewProjection{1.0f};
+        glm::mat4 lightViewProjection{1.0f};
+        Frustum frustum;
+        Frustum lightFrustum;
+        bool shadowsOn = false;
+        glm::vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
+    };
+
     void Draw(const DrawList& list, glm::ivec2 framebufferSize) {
         stats = {};
         ++frame;
         if (!ready || contextLost) return;
-        const glm::ivec2 viewport = (list.viewportPixels.x > 0 && list.viewportPixels.y > 0)
-                                        ? list.viewportPixels
-                                        : framebufferSize;
-        if (viewport.x <= 0 || viewport.y <= 0) return;
-        GLint targetFramebuffer = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &targetFramebuffer);
-
-        const float aspect = static_cast<float>(viewport.x) / static_cast<float>(viewport.y);
-        const glm::mat4 viewProjection =
-            ProjectionMatrix(list.camera, aspect) * ViewMatrix(list.camera);
-        const Frustum frustum = FrustumFromMatrix(viewProjection);
-        const glm::mat4 lightViewProjection = LightViewProjection(list);
-        const Frustum lightFrustum = FrustumFromMatrix(lightViewProjection);
-        const bool shadowsOn = list.light.castShadows && shadowFramebuffer != 0;
+        FrameSetup setup;
+        setup.viewport = (list.viewportPixels.x > 0 && list.viewportPixels.y > 0)
+                             ? list.viewportPixels
+                             : framebufferSize;
+        if (setup.viewport.x <= 0 || setup.viewport.y <= 0) return;
+        GLint target = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+        setup.targetFramebuffer = static_cast<GLuint>(target);
+        const float aspect =
+            static_cast<float>(setup.viewport.x) / static_cast<float>(setup.viewport.y);
+        setup.viewProjection = ProjectionMatrix(list.camera, aspect) * ViewMatrix(list.camera);
+        setup.frustum = FrustumFromMatrix(setup.viewProjection);
+        setup.lightViewProjection = LightViewProjection(list);
+        setup.lightFrustum = FrustumFromMatrix(setup.lightViewProjection);
+        setup.shadowsOn = list.light.castShadows && shadowFramebuffer != 0;
         const glm::quat cameraRotation = glm::normalize(list.camera.rotation);
-        const glm::vec3 cameraRight = cameraRotation * glm::vec3(1, 0, 0);
-        const glm::vec3 cameraUp = cameraRotation * glm::vec3(0, 1, 0);
-        const glm::vec3 cameraForward = cameraRotation * glm::vec3(0, 0, 1);
+        setup.cameraRight = cameraRotation * glm::vec3(1, 0, 0);
+        setup.cameraUp = cameraRotation * glm::vec3(0, 1, 0);
+        setup.cameraForward = cameraRotation * glm::vec3(0, 0, 1);
 
-        // Sort the mesh instances into opaque, shadow and transparent work, culling as we go.
+        SortMeshes(list, setup);
+        if (frame % 60 == 0) EvictUnused();
+        if (setup.shadowsOn) ShadowPass(setup);
+        BeginMainPass(list, setup);
+        OpaquePass(list, setup);
+        WaterPass(list, setup);
+        TransparentPass();
+        ParticlePass(list, setup);
+        WorldSpritePass(list, setup);
+        UiPass(list, setup);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glUseProgram(0);
+    }
+
+    // Sorts the mesh instances into opaque, shadow and transparent batches, culling as it goes,
+    // and uploads their instance records.
+    void SortMeshes(const DrawList& list, const FrameSetup& setup) {
         instances.clear();
         opaqueBatches.clear();
         shadowBatches.clear();
         transparentBatches.clear();
-        std::vector<std::pair<BatchKey, size_t>> opaqueItems, shadowItems;
-        std::vector<std::pair<float, size_t>> transparentItems;
+        opaqueItems.clear();
+        shadowItems.clear();
+        transparentItems.clear();
         for (size_t i = 0; i < list.meshes.size(); ++i) {
             const MeshInstance& instance = list.meshes[i];
             if (!instance.mesh) {
-                if (std::find(warnedNullMeshes.begin(), warnedNullMeshes.end(), instance.meshId) ==
-                    warnedNullMeshes.end()) {
-                    warnedNullMeshes.push_back(instance.meshId);
-                    Log::Warning("render: mesh instance " + std::to_string(instance.meshId) +
-                                 " has no mesh data; skipped");
-                }
+                WarnNullMesh(instance.meshId);
                 continue;
             }
             GpuMesh* gpu = Prepare(instance);
             if (gpu->indexCount == 0) continue;
             glm::vec3 worldMin, worldMax;
             TransformBounds(instance.model, gpu->boundsMin, gpu->boundsMax, worldMin, worldMax);
-            const BatchKey key{instance.meshId, instance.texture,
-                               instance.flags & (MeshUnlit | MeshDoubleSided | MeshReceiveShadow)};
             const bool transparent = (instance.flags & MeshTransparent) != 0;
-            if (shadowsOn && !transparent && (instance.flags & MeshCastShadow) &&
-                lightFrustum.IntersectsBox(worldMin, worldMax))
+            if (setup.shadowsOn && !transparent && (instance.flags & MeshCastShadow) &&
+                setup.lightFrustum.IntersectsBox(worldMin, worldMax))
                 shadowItems.push_back({{instance.meshId, 0, 0}, i});
-            if (!frustum.IntersectsBox(worldMin, worldMax)) {
+            if (!setup.frustum.IntersectsBox(worldMin, worldMax)) {
                 ++stats.meshInstancesCulled;
                 continue;
             }
             ++stats.meshInstancesDrawn;
             if (transparent) {
-                transparentItems.push_back(
-                    {glm::dot((worldMin + worldMax) * 0.5f - list.camera.positionWorld,
-                              cameraForward),
-                     i});
+                const float depth = glm::dot(
+                    (worldMin + worldMax) * 0.5f - list.camera.positionWorld, setup.cameraForward);
+                transparentItems.push_back({depth, i});
             } else {
-                opaqueItems.push_back({key, i});
+                opaqueItems.push_back({KeyOf(instance), i});
             }
         }
         BuildBatches(list, opaqueItems, opaqueBatches, false);
         BuildBatches(list, shadowItems, shadowBatches, false);
+        // Back to front; instances stay in that order, so neighbours of one mesh still share a
+        // draw.
         std::sort(transparentItems.begin(), transparentItems.end(),
                   [](const auto& a, const auto& b) { return a.first > b.first; });
-        std::vector<std::pair<BatchKey, size_t>> transparentKeys;
-        for (const auto& [depth, index] : transparentItems) {
-            const MeshInstance& instance = list.meshes[index];
-            transparentKeys.push_back(
-                {{instance.meshId, instance.texture,
-                  instance.flags & (MeshUnlit | MeshDoubleSided | MeshReceiveShadow)},
-                 index});
-        }
+        transparentKeys.clear();
+        for (const auto& [depth, index] : transparentItems)
+            transparentKeys.push_back({KeyOf(list.meshes[index]), index});
         BuildBatches(list, transparentKeys, transparentBatches, true);
         if (!instances.empty()) {
             glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
@@ -875,30 +897,45 @@ struct Renderer::Impl {
             glBufferData(GL_ARRAY_BUFFER, bytes, instances.data(), GL_STREAM_DRAW);
             stats.streamBytesUploaded += bytes;
         }
-        if (frame % 60 == 0) EvictUnused();
+    }
 
-        // Shadow pass.
-        if (shadowsOn) {
-            const int shadowSize = std::clamp(config.shadowMapSizePixels, 256, 4096);
-            glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-            glViewport(0, 0, shadowSize, shadowSize);
-            glDepthMask(GL_TRUE);
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_LEQUAL);
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(2.0f, 4.0f);
-            glDisable(GL_CULL_FACE);
-            glUseProgram(depthProgram.id);
-            glUniformMatrix4fv(depthProgram["uLightViewProjection"], 1, GL_FALSE,
-                               glm::value_ptr(lightViewProjection));
-            DrawBatches(shadowBatches, true);
-            glDisable(GL_POLYGON_OFFSET_FILL);
-        }
+    static BatchKey KeyOf(const MeshInstance& instance) {
+        return {instance.meshId, instance.texture,
+                instance.flags & (MeshUnlit | MeshDoubleSided | MeshReceiveShadow)};
+    }
 
-        // Main pass: sky, opaque meshes, water, transparent meshes, particles, world sprites, UI.
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(targetFramebuffer));
-        glViewport(0, 0, viewport.x, viewport.y);
+    void WarnNullMesh(MeshId id) {
+        if (std::find(warnedNullMeshes.begin(), warnedNullMeshes.end(), id) !=
+            warnedNullMeshes.end())
+            return;
+        warnedNullMeshes.push_back(id);
+        Log::Warning("render: mesh instance " + std::to_string(id) + " has no mesh data; skipped");
+    }
+
+    void ShadowPass(const FrameSetup& setup) {
+        const int shadowSize = std::clamp(config.shadowMapSizePixels, 256, 4096);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+        glViewport(0, 0, shadowSize, shadowSize);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 4.0f);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(depthProgram.id);
+        glUniformMatrix4fv(depthProgram["uLightViewProjection"], 1, GL_FALSE,
+                           glm::value_ptr(setup.lightViewProjection));
+        const int before = stats.drawCalls;
+        DrawBatches(shadowBatches, true);
+        stats.shadowDrawCalls = stats.drawCalls - before;
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    // The sky: the target cleared to the clear colour.
+    void BeginMainPass(const DrawList& list, const FrameSetup& setup) {
+        glBindFramebuffer(GL_FRAMEBUFFER, setup.targetFramebuffer);
+        glViewport(0, 0, setup.viewport.x, setup.viewport.y);
         glClearColor(list.clearColour.r, list.clearColour.g, list.clearColour.b,
                      list.clearColour.a);
         glDepthMask(GL_TRUE);
@@ -908,71 +945,85 @@ struct Renderer::Impl {
         glDisable(GL_BLEND);
         glFrontFace(GL_CW);
         glCullFace(GL_BACK);
+    }
 
+    void OpaquePass(const DrawList& list, const FrameSetup& setup) {
         glUseProgram(meshProgram.id);
-        SetLightingUniforms(meshProgram, list, viewProjection, lightViewProjection, shadowsOn);
+        SetLightingUniforms(meshProgram, list, setup.viewProjection, setup.lightViewProjection,
+                            setup.shadowsOn);
         DrawBatches(opaqueBatches, false);
+    }
 
+    // Blended over the opaque meshes; it writes depth, so what lies under the surface stays under.
+    void WaterPass(const DrawList& list, const FrameSetup& setup) {
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        if (list.water) {
-            const WaterPlane& water = *list.water;
-            glDisable(GL_CULL_FACE);
-            glUseProgram(waterProgram.id);
-            SetLightingUniforms(waterProgram, list, viewProjection, lightViewProjection, shadowsOn);
-            glUniform4f(waterProgram["uWaterPlane"], water.centreWorld.x, water.heightMeters,
-                        water.centreWorld.y, water.sizeMeters);
-            glUniform4f(waterProgram["uWaves"], water.waveAmplitudeMeters, water.waveLengthMeters,
-                        water.waveSpeed, list.timeSeconds);
-            glUniform4fv(waterProgram["uDeepColour"], 1, glm::value_ptr(water.deepColour));
-            glUniform4fv(waterProgram["uShallowColour"], 1, glm::value_ptr(water.shallowColour));
-            glBindVertexArray(waterVao);
-            glDrawElements(GL_TRIANGLES, waterIndexCount, GL_UNSIGNED_INT, nullptr);
-            glBindVertexArray(0);
-            ++stats.drawCalls;
-            stats.triangles += waterIndexCount / 3;
-        }
+        if (!list.water) return;
+        const WaterPlane& water = *list.water;
+        glDisable(GL_CULL_FACE);
+        glUseProgram(waterProgram.id);
+        SetLightingUniforms(waterProgram, list, setup.viewProjection, setup.lightViewProjection,
+                            setup.shadowsOn);
+        glUniform4f(waterProgram["uWaterPlane"], water.centreWorld.x, water.heightMeters,
+                    water.centreWorld.y, water.sizeMeters);
+        glUniform4f(waterProgram["uWaves"], water.waveAmplitudeMeters, water.waveLengthMeters,
+                    water.waveSpeed, list.timeSeconds);
+        glUniform4fv(waterProgram["uDeepColour"], 1, glm::value_ptr(water.deepColour));
+        glUniform4fv(waterProgram["uShallowColour"], 1, glm::value_ptr(water.shallowColour));
+        glBindVertexArray(waterVao);
+        glDrawElements(GL_TRIANGLES, waterIndexCount, GL_UNSIGNED_INT, nullptr);
+        glBindVertexArray(0);
+        ++stats.drawCalls;
+        stats.triangles += waterIndexCount / 3;
+    }
 
-        if (!transparentBatches.empty()) {
-            glDepthMask(GL_FALSE);
-            glUseProgram(meshProgram.id);
-            DrawBatches(transparentBatches, false);
-        }
+    // The lighting uniforms of the mesh program are still set from the opaque pass.
+    void TransparentPass() {
+        if (transparentBatches.empty()) return;
+        glDepthMask(GL_FALSE);
+        glUseProgram(meshProgram.id);
+        DrawBatches(transparentBatches, false);
+    }
 
+    void ParticlePass(const DrawList& list, const FrameSetup& setup) {
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         particles.clear();
         for (const ParticleInstance& particle : list.particles) {
             if (particle.colour.a <= 0.0f || particle.sizeMeters <= 0.0f) continue;
-            if (!frustum.IntersectsSphere(particle.positionWorld, particle.sizeMeters)) continue;
+            if (!setup.frustum.IntersectsSphere(particle.positionWorld, particle.sizeMeters))
+                continue;
             particles.push_back({glm::vec4(particle.positionWorld, particle.sizeMeters),
                                  particle.colour,
                                  {glm::radians(particle.rotationDegrees),
                                   particle.shape == SpriteShape::Circle ? 1.0f : 0.0f}});
         }
-        if (!particles.empty()) {
-            glUseProgram(particleProgram.id);
-            glUniformMatrix4fv(particleProgram["uViewProjection"], 1, GL_FALSE,
-                               glm::value_ptr(viewProjection));
-            glUniform3fv(particleProgram["uCameraRight"], 1, glm::value_ptr(cameraRight));
-            glUniform3fv(particleProgram["uCameraUp"], 1, glm::value_ptr(cameraUp));
-            glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
-            const auto bytes = static_cast<GLsizeiptr>(particles.size() * sizeof(ParticleData));
-            glBufferData(GL_ARRAY_BUFFER, bytes, particles.data(), GL_STREAM_DRAW);
-            stats.streamBytesUploaded += bytes;
-            glBindVertexArray(particleVao);
-            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(particles.size()));
-            glBindVertexArray(0);
-            ++stats.drawCalls;
-            stats.triangles += static_cast<int64_t>(particles.size() * 2);
-        }
+        if (particles.empty()) return;
+        glUseProgram(particleProgram.id);
+        glUniformMatrix4fv(particleProgram["uViewProjection"], 1, GL_FALSE,
+                           glm::value_ptr(setup.viewProjection));
+        glUniform3fv(particleProgram["uCameraRight"], 1, glm::value_ptr(setup.cameraRight));
+        glUniform3fv(particleProgram["uCameraUp"], 1, glm::value_ptr(setup.cameraUp));
+        glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+        const auto bytes = static_cast<GLsizeiptr>(particles.size() * sizeof(ParticleData));
+        glBufferData(GL_ARRAY_BUFFER, bytes, particles.data(), GL_STREAM_DRAW);
+        stats.streamBytesUploaded += bytes;
+        glBindVertexArray(particleVao);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(particles.size()));
+        glBindVertexArray(0);
+        ++stats.drawCalls;
+        stats.triangles += static_cast<int64_t>(particles.size() * 2);
+    }
 
+    void WorldSpritePass(const DrawList& list, const FrameSetup& setup) {
         worldSprites.clear();
-        AddWorldSprites(list, cameraRight, cameraUp);
-        AddWorldTexts(list, cameraRight, cameraUp);
-        DrawSprites(worldSprites, viewProjection);
+        AddWorldSprites(list, setup.cameraRight, setup.cameraUp);
+        AddWorldTexts(list, setup.cameraRight, setup.cameraUp);
+        DrawSprites(worldSprites, setup.viewProjection);
+    }
 
-        // Screen space: pixels with the origin at the top-left.
+    // Screen space: pixels with the origin at the top-left, in the order the UI list gives.
+    void UiPass(const DrawList& list, const FrameSetup& setup) {
         glDisable(GL_DEPTH_TEST);
         uiSprites.clear();
         for (const UiList::Entry& entry : list.ui.Order()) {
@@ -984,17 +1035,14 @@ struct Renderer::Impl {
         if (list.fadeAlpha > 0.0f) {
             UiRect fade;
             fade.minPixels = {0.0f, 0.0f};
-            fade.maxPixels = glm::vec2(viewport);
+            fade.maxPixels = glm::vec2(setup.viewport);
             fade.colour = glm::vec4(list.fadeColour, std::min(list.fadeAlpha, 1.0f));
             AddUiRect(fade);
         }
-        const glm::mat4 pixels = glm::orthoLH_NO(0.0f, static_cast<float>(viewport.x),
-                                                 static_cast<float>(viewport.y), 0.0f, -1.0f, 1.0f);
+        const glm::mat4 pixels =
+            glm::orthoLH_NO(0.0f, static_cast<float>(setup.viewport.x),
+                            static_cast<float>(setup.viewport.y), 0.0f, -1.0f, 1.0f);
         DrawSprites(uiSprites, pixels);
-
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        glUseProgram(0);
     }
 };
 
