@@ -36,6 +36,7 @@ enum MeshFlags : uint32_t {
     MeshTransparent = 1u << 2,  // blended, drawn after the opaque meshes, back to front
     MeshUnlit = 1u << 3,        // plain colour, no light
     MeshDoubleSided = 1u << 4,
+    MeshSilhouette = 1u << 5,  // also shown, flat, where other opaque meshes hide it
     MeshDefaultFlags = MeshCastShadow | MeshReceiveShadow,
 };
 

@@ -17,6 +17,8 @@ struct Vertex {
     glm::vec3 position{0.0f};            // metres, mesh space
     glm::vec3 normal{0.0f, 1.0f, 0.0f};  // unit length
     glm::vec2 uv{0.0f};
+    // Multiplies the instance colour; merged meshes carry their parts' colours here.
+    glm::u8vec4 colour{255, 255, 255, 255};
 };
 
 struct Mesh {

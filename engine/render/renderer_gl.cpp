@@ -11,6 +11,7 @@
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <glm/matrix.hpp>
 #include <string>
 
 #include "engine/core/core.hpp"
@@ -24,6 +25,9 @@ constexpr int kWaterGridCells = 96;
 // A mesh that stays out of the draw list this many frames leaves the GPU.
 constexpr uint64_t kMeshEvictFrames = 600;
 constexpr float kGlyphKind = 15.0f;
+// A batch of instances whose matrices mirror (negative determinant): their triangles wind the
+// other way on screen.
+constexpr uint32_t kMirroredBatch = 1u << 31;
 
 struct InstanceData {
     glm::mat4 model;
@@ -424,6 +428,9 @@ struct Renderer::Impl {
             glEnableVertexAttribArray(2);
             glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
                                   reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+            glEnableVertexAttribArray(8);
+            glVertexAttribPointer(8, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                  reinterpret_cast<const void*>(offsetof(Vertex, colour)));
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
             for (GLuint i = 3; i <= 7; ++i) {
                 glEnableVertexAttribArray(i);
@@ -488,6 +495,7 @@ struct Renderer::Impl {
                     glDisable(GL_CULL_FACE);
                 else
                     glEnable(GL_CULL_FACE);
+                glFrontFace((batch.key.flags & kMirroredBatch) ? GL_CCW : GL_CW);
                 glUniform1i(program["uUnlit"], (batch.key.flags & MeshUnlit) ? 1 : 0);
                 glUniform1i(program["uReceiveShadow"],
                             (batch.key.flags & MeshReceiveShadow) ? 1 : 0);
@@ -514,6 +522,7 @@ struct Renderer::Impl {
             stats.triangles += static_cast<int64_t>(mesh.indexCount / 3) *
                                static_cast<int64_t>(batch.instanceCount);
         }
+        glFrontFace(GL_CW);
         glBindVertexArray(0);
     }
 
@@ -900,8 +909,10 @@ struct Renderer::Impl {
     }
 
     static BatchKey KeyOf(const MeshInstance& instance) {
+        const bool mirrored = glm::determinant(glm::mat3(instance.model)) < 0.0f;
         return {instance.meshId, instance.texture,
-                instance.flags & (MeshUnlit | MeshDoubleSided | MeshReceiveShadow)};
+                (instance.flags & (MeshUnlit | MeshDoubleSided | MeshReceiveShadow)) |
+                    (mirrored ? kMirroredBatch : 0u)};
     }
 
     void WarnNullMesh(MeshId id) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/fx/fx.hpp"
+#include "engine/render/mesh_batcher.hpp"
 #include "engine/render/render.hpp"
 #include "engine/render/voxel_mesh_cache.hpp"
 #include "engine/voxel/voxel.hpp"
@@ -34,6 +35,8 @@ struct SceneDrawBuilder::Impl {
         std::unique_ptr<VoxelMeshCache> cache;
     };
     std::vector<VolumeCache> volumes;
+    MeshBatcher batcher;
+    std::vector<std::pair<GameObject*, MeshBatcher::Place>> walk;
 
     void AddVolume(VoxelVolume& volume, DrawList& list) {
         auto it = std::find_if(volumes.begin(), volumes.end(),
@@ -87,6 +90,14 @@ size_t SceneDrawBuilder::PrimitiveMeshCount() const {
     return impl_->primitives.size();
 }
 
+const MeshBatcher::Stats& SceneDrawBuilder::BatchStats() const {
+    return impl_->batcher.stats();
+}
+
+MeshBatcher::Settings& SceneDrawBuilder::BatchSettings() {
+    return impl_->batcher.settings;
+}
+
 void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPixels) {
     list.Clear();
     list.viewportPixels = viewportPixels;
@@ -104,17 +115,22 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
         std::remove_if(volumes.begin(), volumes.end(), [](const auto& v) { return !v.volume; }),
         volumes.end());
 
-    // One walk over the active objects; inactive subtrees are skipped whole.
-    std::vector<GameObject*> stack;
-    world.ForEachRoot([&](GameObject* root) { stack.push_back(root); });
+    // One walk over the active objects, parents before children; inactive subtrees are skipped
+    // whole.
+    MeshBatcher& batcher = impl_->batcher;
+    batcher.BeginFill();
+    auto& stack = impl_->walk;
+    stack.clear();
+    world.ForEachRoot([&](GameObject* root) { stack.push_back({root, {}}); });
     std::reverse(stack.begin(), stack.end());
     while (!stack.empty()) {
-        GameObject* object = stack.back();
+        const auto [object, parentPlace] = stack.back();
         stack.pop_back();
         if (!object->activeInHierarchy()) continue;
+        const MeshBatcher::Place place = batcher.Visit(object->transform(), parentPlace);
         const auto& children = object->transform().children();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
-            stack.push_back(&(*it)->gameObject());
+            stack.push_back({&(*it)->gameObject(), place});
 
         for (const auto& component : object->components()) {
             Component* c = component.get();
@@ -137,7 +153,10 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
                                  (renderer->receiveShadows ? MeshReceiveShadow : 0u) |
                                  (renderer->transparent ? MeshTransparent : 0u) |
                                  (renderer->unlit ? MeshUnlit : 0u);
-                list.meshes.push_back(instance);
+                if (batching)
+                    batcher.Add(*renderer, instance, place);
+                else
+                    list.meshes.push_back(instance);
             } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(c)) {
                 const Transform& transform = object->transform();
                 const glm::vec3 scale = transform.lossyScale();
@@ -186,6 +205,7 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
             }
         }
     }
+    batcher.EndFill(list);
     for (const Extension& extension : extensions_) extension(world, list);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/core.hpp"
 #include "engine/render/draw_list.hpp"
+#include "engine/render/mesh_batcher.hpp"
 
 namespace floe {
 
@@ -35,6 +36,12 @@ class SceneDrawBuilder {
 
     // Number of distinct primitive meshes built so far.
     size_t PrimitiveMeshCount() const;
+
+    // Merges renderers that hold still into shared meshes (see mesh_batcher.hpp); off draws
+    // every renderer alone, as a reference.
+    bool batching = true;
+    const MeshBatcher::Stats& BatchStats() const;
+    MeshBatcher::Settings& BatchSettings();
 
   private:
     struct Impl;

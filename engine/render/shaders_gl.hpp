@@ -14,6 +14,7 @@ layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aColour;
+layout(location = 8) in vec4 aVertexColour;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 out vec3 vNormal;
@@ -29,7 +30,7 @@ void main() {
   vNormal = mat3(model) * (aNormal / max(scale2, vec3(1e-8)));
   vWorld = world.xyz;
   vUv = aUv;
-  vColour = aColour;
+  vColour = aColour * aVertexColour;
   vShadow = uLightViewProjection * world;
   gl_Position = uViewProjection * world;
 }

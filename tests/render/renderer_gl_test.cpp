@@ -320,6 +320,82 @@ TEST_F(RendererTest, SceneComponentsReachThePixels) {
     EXPECT_GT(renderer_->Stats().drawCalls, 2) << "box, shadow and water";
 }
 
+// Merging still renderers must not change the picture: a yard of mixed primitives, rotated,
+// scaled and mirrored, a moving cart with parts, drawn merged and drawn renderer by renderer.
+TEST_F(RendererTest, BatchedSceneLooksLikeTheRendererByRendererScene) {
+    World world;
+    const PrimitiveKind kinds[] = {PrimitiveKind::Box,    PrimitiveKind::RoundedBox,
+                                   PrimitiveKind::Sphere, PrimitiveKind::Cylinder,
+                                   PrimitiveKind::Cone,   PrimitiveKind::Capsule};
+    for (int i = 0; i < 18; ++i) {
+        GameObject* object = world.CreateGameObject("Thing");
+        object->transform().SetPosition(
+            {static_cast<float>(i % 6) * 1.6f - 4.0f, 0.5f, static_cast<float>(i / 6) * 1.8f});
+        object->transform().SetEulerAngles({0.0f, static_cast<float>(i) * 25.0f, 0.0f});
+        object->transform().SetLocalScale({i % 4 == 3 ? -1.0f : 1.0f, 0.6f + 0.1f * (i % 3), 1.0f});
+        auto* renderer = object->AddComponent<MeshRenderer>();
+        renderer->primitive = kinds[i % 6];
+        renderer->color = {0.2f + 0.04f * i, 0.9f - 0.03f * i, 0.3f + 0.02f * i, 1.0f};
+        renderer->unlit = i == 7;
+    }
+    GameObject* ground = world.CreateGameObject("Ground");
+    auto* plane = ground->AddComponent<MeshRenderer>();
+    plane->primitive = PrimitiveKind::Plane;
+    plane->size = {30.0f, 1.0f, 30.0f};
+    plane->color = {0.85f, 0.9f, 0.95f, 1.0f};
+    GameObject* cart = world.CreateGameObject("Cart");
+    GameObject* body = world.CreateGameObject("Body", &cart->transform());
+    for (int i = 0; i < 3; ++i) {
+        GameObject* part = world.CreateGameObject("Part", &body->transform());
+        part->transform().SetLocalPosition({static_cast<float>(i) * 0.7f - 0.7f, 0.4f, 0.0f});
+        auto* renderer = part->AddComponent<MeshRenderer>();
+        renderer->primitive = i == 1 ? PrimitiveKind::Sphere : PrimitiveKind::Box;
+        renderer->size = {0.6f, 0.6f, 0.6f};
+        renderer->color = {0.9f, 0.3f, 0.1f, 1.0f};
+    }
+    GameObject* sun = world.CreateGameObject("Sun");
+    sun->transform().SetEulerAngles({50.0f, 30.0f, 0.0f});
+    sun->AddComponent<DirectionalLight>();
+
+    CameraView camera;
+    camera.positionWorld = {0.0f, 7.0f, -7.0f};
+    camera.rotation = glm::angleAxis(glm::radians(40.0f), glm::vec3(1, 0, 0));
+    auto draw = [&](bool batching) {
+        SceneDrawBuilder builder;
+        builder.SetCamera(camera);
+        builder.batching = batching;
+        DrawList list;
+        Image image;
+        for (int frame = 0; frame < 5; ++frame) {
+            cart->transform().SetPosition({1.0f + 0.1f * frame, 0.0f, -2.0f});
+            builder.Fill(world, list, kSize);
+            image = DrawAndRead(list);
+        }
+        if (batching) {
+            EXPECT_GE(builder.BatchStats().mergedRenderers, 20);
+        }
+        SaveForReview(image, batching ? "floe_render_batched.png" : "floe_render_unbatched.png");
+        return std::make_pair(image, renderer_->Stats());
+    };
+    const auto [alone, aloneStats] = draw(false);
+    const auto [merged, mergedStats] = draw(true);
+    EXPECT_LT(mergedStats.drawCalls * 2, aloneStats.drawCalls);
+    int differing = 0;
+    int64_t total = 0;
+    for (int y = 0; y < kSize.y; ++y) {
+        for (int x = 0; x < kSize.x; ++x) {
+            const glm::ivec4 a(alone.Pixel(x, y)), b(merged.Pixel(x, y));
+            const int d = std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+            total += d;
+            if (d > 24) ++differing;
+        }
+    }
+    // Only edge pixels may round differently (and colours by a level, stored as bytes per vertex).
+    // Mirrored things drew inside out when drawn alone, which this caught.
+    EXPECT_LT(differing, kSize.x * kSize.y / 500);
+    EXPECT_LT(static_cast<double>(total) / (kSize.x * kSize.y), 1.5);
+}
+
 // A camera 10 m above the origin looking straight down, +X to the right of the picture.
 CameraView TopDownCamera() {
     CameraView camera;

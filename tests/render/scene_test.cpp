@@ -2,13 +2,11 @@
 
 #include <map>
 
+#include "engine/fx/fx.hpp"
 #include "engine/render/render.hpp"
 #include "engine/render/scene_draw_builder.hpp"
 #include "engine/render/voxel_mesh_cache.hpp"
 #include "engine/voxel/voxel.hpp"
-#if defined(FLOE_RENDER_WITH_FX)
-#include "engine/fx/fx.hpp"
-#endif
 
 namespace floe {
 namespace {
@@ -127,7 +125,6 @@ TEST_F(SceneDrawTest, UnknownSpriteWarnsOnceAndDrawsSolid) {
     EXPECT_EQ(warnings, 1);
 }
 
-#if defined(FLOE_RENDER_WITH_FX)
 TEST_F(SceneDrawTest, LiveParticlesBecomeParticleInstances) {
     GameObject* object = world.CreateGameObject("Snow");
     auto* particles = object->AddComponent<ParticleSystem>();
@@ -143,7 +140,6 @@ TEST_F(SceneDrawTest, LiveParticlesBecomeParticleInstances) {
     builder.Fill(world, list, {100, 100});
     EXPECT_TRUE(list.particles.empty());
 }
-#endif
 
 TEST(VoxelMeshCacheTest, RegionsMergePiecesAndOnlyTouchedRegionsRebuild) {
     VoxelGrid grid({64, 20, 64});

@@ -1,0 +1,290 @@
+#include "engine/render/mesh_batcher.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/matrix.hpp>
+
+#include "engine/render/render.hpp"
+
+namespace floe {
+
+namespace {
+
+// The state flags a merged mesh can carry; anything else keeps a renderer out of groups.
+constexpr uint32_t kGroupFlags =
+    MeshCastShadow | MeshReceiveShadow | MeshUnlit | MeshDoubleSided | MeshSilhouette;
+
+glm::u8vec4 ToBytes(glm::vec4 colour) {
+    const glm::vec4 c = glm::clamp(colour, 0.0f, 1.0f) * 255.0f + 0.5f;
+    return {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b),
+            static_cast<uint8_t>(c.a)};
+}
+
+// Placements a float rounding apart (a child's matrix recomputed under a moving parent) are the
+// same placement.
+bool Near(const glm::mat4& a, const glm::mat4& b) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            if (std::abs(a[c][r] - b[c][r]) > 1e-4f * (1.0f + std::abs(a[c][r]))) return false;
+    return true;
+}
+
+uint64_t Mix(uint64_t hash, uint64_t value) {
+    hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2);
+    return hash;
+}
+
+}  // namespace
+
+void AppendMeshPart(Mesh& out, const Mesh& part, const glm::mat4& toOut, glm::u8vec4 colour) {
+    const glm::mat3 linear(toOut);
+    const glm::mat3 normalMatrix = glm::inverseTranspose(linear);
+    const bool mirrored = glm::determinant(linear) < 0.0f;
+    const auto base = static_cast<uint32_t>(out.vertices.size());
+    out.vertices.reserve(out.vertices.size() + part.vertices.size());
+    for (const Vertex& v : part.vertices) {
+        Vertex placed = v;
+        placed.position = glm::vec3(toOut * glm::vec4(v.position, 1.0f));
+        const glm::vec3 n = normalMatrix * v.normal;
+        const float length = glm::length(n);
+        placed.normal = length > 1e-12f ? n / length : glm::vec3(0, 1, 0);
+        placed.colour = glm::u8vec4((glm::uvec4(v.colour) * glm::uvec4(colour) + 127u) / 255u);
+        out.vertices.push_back(placed);
+    }
+    const size_t triangles = part.indices.size() / 3;
+    out.indices.reserve(out.indices.size() + triangles * 3);
+    for (size_t t = 0; t < triangles; ++t) {
+        const uint32_t a = part.indices[t * 3], b = part.indices[t * 3 + 1],
+                       c = part.indices[t * 3 + 2];
+        if (a >= part.vertices.size() || b >= part.vertices.size() || c >= part.vertices.size())
+            continue;
+        // A mirroring matrix turns the winding inside out; swap two corners to keep it.
+        if (mirrored)
+            out.indices.insert(out.indices.end(), {base + a, base + c, base + b});
+        else
+            out.indices.insert(out.indices.end(), {base + a, base + b, base + c});
+    }
+}
+
+bool MeshBatcher::Stillness::Track(bool unchanged, const Settings& settings) {
+    if (settleFills == 0) settleFills = std::max(settings.settleFills, 1);
+    if (unchanged) {
+        if (stillFills < INT_MAX) ++stillFills;
+    } else {
+        if (stillFills >= settleFills)
+            settleFills = std::min(settleFills * 4, std::max(settings.maxSettleFills, 1));
+        stillFills = 0;
+    }
+    return stillFills >= settleFills;
+}
+
+bool MeshBatcher::Member::SameContent(const Member& other) const {
+    return meshId == other.meshId && meshVersion == other.meshVersion && colour == other.colour &&
+           Near(relative, other.relative);
+}
+
+MeshBatcher::MeshBatcher() = default;
+MeshBatcher::~MeshBatcher() = default;
+
+void MeshBatcher::BeginFill() {
+    ++fill_;
+    stats_ = {};
+    anchors_.clear();
+    anchors_.push_back({});
+    branches_.clear();
+    branches_.push_back({});
+    pending_.clear();
+    alone_.clear();
+}
+
+MeshBatcher::Place MeshBatcher::Visit(const Transform& transform, Place parent) {
+    const TransformSlot& slot = transform.slot();
+    NodeState& node = nodes_[&slot];
+    const Vec3 position = transform.localPosition(), scale = transform.localScale();
+    const Quat rotation = transform.localRotation();
+    const bool same = node.generation == slot.generation() && node.stillness.lastFill != 0 &&
+                      node.position == position && node.rotation == rotation && node.scale == scale;
+    if (node.generation != slot.generation()) node = {};
+    node.generation = slot.generation();
+    node.position = position;
+    node.rotation = rotation;
+    node.scale = scale;
+    const bool settled = node.stillness.Track(same, settings);
+    node.stillness.lastFill = fill_;
+
+    const NodeKey key{&slot, slot.generation()};
+    if (!settled) {
+        anchors_.push_back({&transform, key});
+        return {static_cast<uint32_t>(anchors_.size() - 1), 0};
+    }
+    if (parent.anchor == 0) return {};
+    if (parent.branch != 0) return parent;
+    branches_.push_back(key);
+    return {parent.anchor, static_cast<uint32_t>(branches_.size() - 1)};
+}
+
+const glm::mat4& MeshBatcher::InverseOf(uint32_t anchor) {
+    Anchor& a = anchors_[anchor];
+    if (!a.haveInverse) {
+        a.inverse = a.transform ? glm::inverse(glm::mat4(a.transform->localToWorldMatrix()))
+                                : glm::mat4(1.0f);
+        a.haveInverse = true;
+    }
+    return a.inverse;
+}
+
+void MeshBatcher::Add(const MeshRenderer& renderer, const MeshInstance& instance, Place place) {
+    const TransformSlot& slot = renderer.transform().slot();
+    RendererState& state = renderers_[&renderer];
+    const bool same = state.generation == slot.generation() && state.stillness.lastFill != 0 &&
+                      state.meshId == instance.meshId &&
+                      state.meshVersion == instance.meshVersion &&
+                      state.colour == instance.colour && state.flags == instance.flags;
+    if (state.generation != slot.generation()) state = {};
+    state.generation = slot.generation();
+    state.meshId = instance.meshId;
+    state.meshVersion = instance.meshVersion;
+    state.colour = instance.colour;
+    state.flags = instance.flags;
+    const bool settled = state.stillness.Track(same, settings);
+    state.stillness.lastFill = fill_;
+
+    Pending item;
+    item.alone = instance;
+    if (!settled || !instance.mesh || (instance.flags & ~kGroupFlags) != 0) {
+        alone_.push_back(item);
+        return;
+    }
+    item.anchor = place.anchor;
+    item.key.anchor = anchors_[place.anchor].key;
+    item.key.branch = branches_[place.branch];
+    item.key.flags = instance.flags;
+    if (place.anchor == 0) {
+        const glm::vec3 centre = glm::vec3(
+            instance.model *
+            glm::vec4((instance.mesh->boundsMin + instance.mesh->boundsMax) * 0.5f, 1.0f));
+        const float region = std::max(settings.regionMeters, 1.0f);
+        item.key.cellX = static_cast<int32_t>(std::floor(centre.x / region));
+        item.key.cellZ = static_cast<int32_t>(std::floor(centre.z / region));
+    }
+    item.member.renderer = &renderer;
+    item.member.mesh = instance.mesh;
+    item.member.meshId = instance.meshId;
+    item.member.meshVersion = instance.meshVersion;
+    item.member.colour = ToBytes(instance.colour);
+    item.member.relative = InverseOf(place.anchor) * instance.model;
+    pending_.push_back(std::move(item));
+}
+
+std::shared_ptr<MeshBatcher::SharedMesh> MeshBatcher::MeshFor(Group& group,
+                                                              std::vector<Member> members) {
+    uint64_t hash = members.size();
+    for (const Member& m : members) {
+        hash = Mix(hash, m.meshId);
+        hash = Mix(hash, m.meshVersion);
+        hash = Mix(hash, (uint64_t(m.colour.r) << 24) | (uint64_t(m.colour.g) << 16) |
+                             (uint64_t(m.colour.b) << 8) | m.colour.a);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 3; ++r)
+                hash = Mix(hash, static_cast<uint64_t>(
+                                     static_cast<int64_t>(std::lround(m.relative[c][r] * 256.0f))));
+    }
+    auto sameContent = [&](const SharedMesh& shared) {
+        if (shared.content.size() != members.size()) return false;
+        for (size_t i = 0; i < members.size(); ++i)
+            if (!shared.content[i].SameContent(members[i])) return false;
+        return true;
+    };
+    auto [begin, end] = shared_.equal_range(hash);
+    for (auto it = begin; it != end; ++it)
+        if (sameContent(*it->second)) return it->second;
+
+    // Nobody else draws the old mesh: rebuild it in place, so the GPU keeps one buffer for it.
+    std::shared_ptr<SharedMesh> mesh;
+    if (group.mesh && group.mesh.use_count() == 2) {
+        mesh = group.mesh;
+        auto [from, to] = shared_.equal_range(mesh->hash);
+        for (auto it = from; it != to; ++it)
+            if (it->second == mesh) {
+                shared_.erase(it);
+                break;
+            }
+        mesh->mesh.vertices.clear();
+        mesh->mesh.indices.clear();
+        ++mesh->version;
+    } else {
+        mesh = std::make_shared<SharedMesh>();
+        mesh->id = NewMeshId();
+        mesh->version = 1;
+    }
+    for (const Member& m : members) AppendMeshPart(mesh->mesh, *m.mesh, m.relative, m.colour);
+    mesh->mesh.ComputeBounds();
+    mesh->hash = hash;
+    mesh->content = std::move(members);
+    shared_.emplace(hash, mesh);
+    ++stats_.groupsRebuilt;
+    stats_.verticesRebuilt += static_cast<int64_t>(mesh->mesh.vertices.size());
+    return mesh;
+}
+
+void MeshBatcher::EndFill(DrawList& list) {
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const Pending& a, const Pending& b) { return a.key < b.key; });
+    std::vector<Member> members;
+    for (size_t begin = 0; begin < pending_.size();) {
+        size_t end = begin + 1;
+        while (end < pending_.size() && pending_[end].key == pending_[begin].key) ++end;
+        const GroupKey& key = pending_[begin].key;
+        if (end - begin == 1) {
+            // A group of one is the renderer itself: instanced with its mesh's other users.
+            list.meshes.push_back(pending_[begin].alone);
+            groups_.erase(key);
+            begin = end;
+            continue;
+        }
+        Group& group = groups_[key];
+        group.lastFill = fill_;
+        bool same = group.mesh && group.members.size() == end - begin;
+        for (size_t i = begin; same && i < end; ++i) {
+            const Member& now = pending_[i].member;
+            const Member& before = group.members[i - begin];
+            same = now.renderer == before.renderer && now.SameContent(before);
+        }
+        if (!same) {
+            members.clear();
+            for (size_t i = begin; i < end; ++i) members.push_back(pending_[i].member);
+            group.members = members;
+            group.mesh = MeshFor(group, std::move(members));
+            members = {};
+        }
+        const uint32_t anchor = pending_[begin].anchor;
+        MeshInstance instance;
+        instance.meshId = group.mesh->id;
+        instance.meshVersion = group.mesh->version;
+        instance.mesh = &group.mesh->mesh;
+        instance.model = anchors_[anchor].transform
+                             ? glm::mat4(anchors_[anchor].transform->localToWorldMatrix())
+                             : glm::mat4(1.0f);
+        instance.flags = key.flags;
+        list.meshes.push_back(instance);
+        ++stats_.groups;
+        stats_.mergedRenderers += static_cast<int>(end - begin);
+        begin = end;
+    }
+    for (const Pending& item : alone_) list.meshes.push_back(item.alone);
+
+    // What this fill did not see is gone (destroyed, deactivated, or merged elsewhere).
+    for (auto it = groups_.begin(); it != groups_.end();)
+        it = it->second.lastFill == fill_ ? std::next(it) : groups_.erase(it);
+    for (auto it = shared_.begin(); it != shared_.end();)
+        it = it->second.use_count() == 1 ? shared_.erase(it) : std::next(it);
+    std::erase_if(nodes_,
+                  [&](const auto& entry) { return entry.second.stillness.lastFill != fill_; });
+    std::erase_if(renderers_,
+                  [&](const auto& entry) { return entry.second.stillness.lastFill != fill_; });
+}
+
+}  // namespace floe
