@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "engine/render/scene_draw_builder.hpp"
 #include "engine/render/services/scene_services.hpp"
 #include "engine/settings/settings.hpp"
+#include "engine/ui/ui.hpp"
 #include "game/boot.hpp"
 
 namespace floe {
@@ -164,11 +167,12 @@ void Simulation(benchmark::State& state, const char* which) {
     state.SetLabel(SceneOf(which));
 }
 
-void Render(benchmark::State& state, const char* which) {
+void Render(benchmark::State& state, const char* which, bool batching) {
     Gl& gl = Gl::Get();
     if (!gl.ok) return state.SkipWithError("no GL context");
     Game game(SceneOf(which));
     if (!game.error.empty()) return state.SkipWithError(game.error.c_str());
+    game.builder.batching = batching;
     for (auto _ : state) {
         gl.platform->RunFrame([&](const FrameInfo& f) {
             game.builder.Fill(game.world, game.list, f.framebufferSizePixels);
@@ -185,10 +189,50 @@ void Render(benchmark::State& state, const char* which) {
     state.SetLabel(SceneOf(which));
 }
 
+// The player drives circles round the finished base: groups leave, join and rebuild as they
+// would in play. Counters are per frame, averaged.
+void BM_RenderDriving_finished_base(benchmark::State& state) {
+    Gl& gl = Gl::Get();
+    if (!gl.ok) return state.SkipWithError("no GL context");
+    Game game("S_Base");
+    if (!game.error.empty()) return state.SkipWithError(game.error.c_str());
+    float angle = 0.0f;
+    int64_t frames = 0, drawCalls = 0, uploaded = 0, rebuilt = 0;
+    std::string error;
+    for (auto _ : state) {
+        // Drive for three seconds, stand for one.
+        const bool driving = frames % 240 < 180;
+        angle += 0.02f;
+        HoldJoystick(game.world, driving ? std::sin(angle) : 0.0f, driving ? std::cos(angle) : 0.0f,
+                     error);
+        game.Step();
+        gl.platform->RunFrame([&](const FrameInfo& f) {
+            game.builder.Fill(game.world, game.list, f.framebufferSizePixels);
+            gl.renderer.Draw(game.list, f.framebufferSizePixels);
+            glFinish();
+            return true;
+        });
+        ++frames;
+        drawCalls += gl.renderer.Stats().drawCalls;
+        uploaded += gl.renderer.Stats().meshBytesUploaded;
+        rebuilt += game.builder.BatchStats().groupsRebuilt;
+    }
+    const double n = static_cast<double>(std::max<int64_t>(frames, 1));
+    state.counters["drawCalls"] = static_cast<double>(drawCalls) / n;
+    state.counters["meshBytesUploaded"] = static_cast<double>(uploaded) / n;
+    state.counters["groupsRebuilt"] = static_cast<double>(rebuilt) / n;
+}
+BENCHMARK(BM_RenderDriving_finished_base)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
 BENCHMARK_CAPTURE(Simulation, finished_base, "finished_base")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Simulation, largest_level, "largest_level")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Render, finished_base, "finished_base")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Render, largest_level, "largest_level")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Render, finished_base, "finished_base", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Render, largest_level, "largest_level", true)->Unit(benchmark::kMillisecond);
+// References: every renderer drawn alone (no merging).
+BENCHMARK_CAPTURE(Render, finished_base_unbatched, "finished_base", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Render, largest_level_unbatched, "largest_level", false)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace floe
