@@ -12,6 +12,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
+#include <limits>
 #include <string>
 
 #include "engine/core/core.hpp"
@@ -79,6 +80,11 @@ struct Program {
 struct Texture {
     GLuint id = 0;
     Image image;
+};
+
+struct Caster {
+    glm::vec3 worldMin, worldMax;
+    size_t index;
 };
 
 // Which instances share one instanced draw.
@@ -182,6 +188,7 @@ struct Renderer::Impl {
     std::vector<Batch> opaqueBatches, shadowBatches, transparentBatches;
     std::vector<std::pair<BatchKey, size_t>> opaqueItems, shadowItems, transparentKeys;
     std::vector<std::pair<float, size_t>> transparentItems;
+    std::vector<Caster> casters;
     std::vector<SpriteVertex> worldSprites, uiSprites;
     std::vector<ParticleData> particles;
 
@@ -863,6 +870,8 @@ struct Renderer::Impl {
         opaqueItems.clear();
         shadowItems.clear();
         transparentItems.clear();
+        casters.clear();
+        float floorY = list.water ? list.water->heightMeters : std::numeric_limits<float>::max();
         for (size_t i = 0; i < list.meshes.size(); ++i) {
             const MeshInstance& instance = list.meshes[i];
             if (!instance.mesh) {
@@ -876,7 +885,8 @@ struct Renderer::Impl {
             const bool transparent = (instance.flags & MeshTransparent) != 0;
             if (setup.shadowsOn && !transparent && (instance.flags & MeshCastShadow) &&
                 setup.lightFrustum.IntersectsBox(worldMin, worldMax))
-                shadowItems.push_back({{instance.meshId, 0, 0}, i});
+                casters.push_back({worldMin, worldMax, i});
+            if (instance.flags & MeshReceiveShadow) floorY = std::min(floorY, worldMin.y);
             if (!setup.frustum.IntersectsBox(worldMin, worldMax)) {
                 ++stats.meshInstancesCulled;
                 continue;
@@ -890,6 +900,9 @@ struct Renderer::Impl {
                 opaqueItems.push_back({KeyOf(instance), i});
             }
         }
+        for (const Caster& caster : casters)
+            if (ShadowReachesView(caster, floorY, list.light.directionWorld, setup.frustum))
+                shadowItems.push_back({{list.meshes[caster.index].meshId, 0, 0}, caster.index});
         BuildBatches(list, opaqueItems, opaqueBatches, false);
         BuildBatches(list, shadowItems, shadowBatches, false);
         // Back to front; instances stay in that order, so neighbours of one mesh still share a
@@ -906,6 +919,20 @@ struct Renderer::Impl {
             glBufferData(GL_ARRAY_BUFFER, bytes, instances.data(), GL_STREAM_DRAW);
             stats.streamBytesUploaded += bytes;
         }
+    }
+
+    // A caster matters when the box its shadow sweeps, from the caster down along the light to
+    // the lowest receiver, meets the view. Light too flat to reach a floor keeps every caster.
+    static bool ShadowReachesView(const Caster& caster, float floorY, glm::vec3 lightDirection,
+                                  const Frustum& view) {
+        if (view.IntersectsBox(caster.worldMin, caster.worldMax)) return true;
+        if (glm::length(lightDirection) < 1e-6f) return true;
+        const glm::vec3 d = glm::normalize(lightDirection);
+        if (d.y > -0.05f || floorY == std::numeric_limits<float>::max()) return true;
+        const float drop = std::max(caster.worldMax.y - floorY, 0.0f);
+        const glm::vec3 sweep = d * (drop / -d.y);
+        return view.IntersectsBox(glm::min(caster.worldMin, caster.worldMin + sweep),
+                                  glm::max(caster.worldMax, caster.worldMax + sweep));
     }
 
     static BatchKey KeyOf(const MeshInstance& instance) {

@@ -440,6 +440,30 @@ TEST_F(RendererTest, ShadowLandsWhereTheLightIsBlocked) {
     EXPECT_NEAR(unshadowed.r, lit.r, 6) << "no shadow when the light casts none";
 }
 
+TEST_F(RendererTest, OnlyCastersWhoseShadowCanReachTheViewGoToTheShadowMap) {
+    static const Mesh ground = MakePlane({40.0f, 40.0f});
+    static const Mesh west = MakeBox(glm::vec3(1.0f));
+    static const Mesh east = MakeBox(glm::vec3(1.0f));
+    DrawList list;
+    list.camera = TopDownCamera();
+    list.light.directionWorld = {1.0f, -1.0f, 0.0f};
+    list.light.shadowFocusWorld = glm::vec3(0.0f);
+    list.light.shadowHalfExtentMeters = 14.0f;
+    list.meshes.push_back(
+        {NewMeshId(), 1, &ground, glm::mat4(1.0f), glm::vec4(0.9f), 0, MeshReceiveShadow});
+    // Both cubes hang outside the picture (it spans |x| < 5.6); the light carries the west cube's
+    // shadow into it and the east cube's further out.
+    list.meshes.push_back({NewMeshId(), 1, &west,
+                           glm::translate(glm::mat4(1.0f), {-8.0f, 3.0f, 0.0f}), glm::vec4(0.5f)});
+    list.meshes.push_back({NewMeshId(), 1, &east,
+                           glm::translate(glm::mat4(1.0f), {8.0f, 3.0f, 0.0f}), glm::vec4(0.5f)});
+    const Image image = DrawAndRead(list);
+    EXPECT_EQ(renderer_->Stats().shadowDrawCalls, 1);
+    const glm::u8vec4 shadowed = PixelAt(image, list.camera, {-4.5f, 0.0f, 0.0f});
+    const glm::u8vec4 lit = PixelAt(image, list.camera, {-4.5f, 0.0f, 3.0f});
+    EXPECT_GT(lit.r, shadowed.r + 50) << "the kept caster's shadow is in the picture";
+}
+
 TEST_F(RendererTest, TexturesAreSampledAndWaterMoves) {
     Image checker;
     checker.width = checker.height = 2;
