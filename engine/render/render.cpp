@@ -45,6 +45,17 @@ void WaterSurface::Describe(TypeBuilder<WaterSurface>& t) {
         .Field("waveSpeed", &WaterSurface::waveSpeed);
 }
 
+namespace {
+bool g_shadows = true;
+}  // namespace
+
+void RenderQuality::SetShadows(bool on) {
+    g_shadows = on;
+}
+bool RenderQuality::shadows() {
+    return g_shadows;
+}
+
 void RegisterRenderComponents(TypeRegistry& registry) {
     registry.Add<MeshRenderer>();
     registry.Add<SpriteRenderer>();

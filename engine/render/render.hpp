@@ -77,6 +77,13 @@ class WaterSurface : public Component {
 
 void RegisterRenderComponents(TypeRegistry& registry);
 
+// The player's quality switches; every scene walk applies them. Shadows off draws no shadow map
+// and samples none, whatever the lights ask for.
+struct RenderQuality {
+    static void SetShadows(bool on);
+    static bool shadows();
+};
+
 }  // namespace floe
 
 namespace floe {

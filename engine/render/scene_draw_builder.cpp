@@ -176,7 +176,7 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
                 list.light.intensity = std::max(light->intensity, 0.0f);
                 list.light.skyAmbient = ToVec3(light->skyAmbient);
                 list.light.groundAmbient = ToVec3(light->groundAmbient);
-                list.light.castShadows = light->shadows;
+                list.light.castShadows = light->shadows && RenderQuality::shadows();
                 list.light.shadowHalfExtentMeters = std::max(light->shadowDistance, 1.0f);
             } else if (auto* water = dynamic_cast<WaterSurface*>(c)) {
                 if (list.water) continue;

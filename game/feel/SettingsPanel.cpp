@@ -13,10 +13,12 @@ void SettingsPanel::Describe(TypeBuilder<SettingsPanel>& t) {
         .Field("soundTxt", &SettingsPanel::soundTxt)
         .Field("musicTxt", &SettingsPanel::musicTxt)
         .Field("vibrationTxt", &SettingsPanel::vibrationTxt)
+        .Field("shadowsTxt", &SettingsPanel::shadowsTxt)
         .Field("pauseWhileOpen", &SettingsPanel::pauseWhileOpen)
         .Field("soundLabel", &SettingsPanel::soundLabel)
         .Field("musicLabel", &SettingsPanel::musicLabel)
         .Field("vibrationLabel", &SettingsPanel::vibrationLabel)
+        .Field("shadowsLabel", &SettingsPanel::shadowsLabel)
         .Field("onText", &SettingsPanel::onText)
         .Field("offText", &SettingsPanel::offText)
         .Field("onColor", &SettingsPanel::onColor)
@@ -28,6 +30,7 @@ void SettingsPanel::Describe(TypeBuilder<SettingsPanel>& t) {
         .Method("ToggleSound", &SettingsPanel::ToggleSound)
         .Method("ToggleMusic", &SettingsPanel::ToggleMusic)
         .Method("ToggleVibration", &SettingsPanel::ToggleVibration)
+        .Method("ToggleShadows", &SettingsPanel::ToggleShadows)
         .Method("RefreshLabels", &SettingsPanel::RefreshLabels);
 }
 
@@ -102,6 +105,12 @@ void SettingsPanel::ToggleVibration() {
     RefreshLabels();
 }
 
+void SettingsPanel::ToggleShadows() {
+    FeelSettings::SetShadows(!FeelSettings::shadows());
+    Feedback::Emit(&Feedback::OnButtonTap);
+    RefreshLabels();
+}
+
 void SettingsPanel::SetLabel(Text* label, const std::string& name, bool on) const {
     if (!label) return;
     label->SetText(name + ": " + (on ? onText : offText));
@@ -112,6 +121,7 @@ void SettingsPanel::RefreshLabels() {
     SetLabel(soundTxt.Get(), soundLabel, FeelSettings::sound());
     SetLabel(musicTxt.Get(), musicLabel, FeelSettings::music());
     SetLabel(vibrationTxt.Get(), vibrationLabel, FeelSettings::vibration());
+    SetLabel(shadowsTxt.Get(), shadowsLabel, FeelSettings::shadows());
 }
 
 }  // namespace floe

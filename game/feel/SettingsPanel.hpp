@@ -1,8 +1,9 @@
 #pragma once
-// The settings panel, opened from the gear button on the HUD: sound, music and vibration
-// toggles (each a Button whose label reads "Sound: On" / "Sound: Off"), and a resume button.
+// The settings panel, opened from the gear button on the HUD: sound, music, vibration and
+// shadow toggles (each a Button whose label reads "Sound: On" / "Sound: Off"), and a resume
+// button.
 // While it is open the game is paused (pauseWhileOpen). Scene data wires the buttons' onClick
-// hooks to OpenPanel, ClosePanel, ToggleSound, ToggleMusic and ToggleVibration.
+// hooks to OpenPanel, ClosePanel, ToggleSound, ToggleMusic, ToggleVibration and ToggleShadows.
 #include <string>
 
 #include "engine/data/data.hpp"
@@ -19,10 +20,12 @@ class SettingsPanel : public Component {
     Ref<Text> soundTxt;
     Ref<Text> musicTxt;
     Ref<Text> vibrationTxt;
+    Ref<Text> shadowsTxt;
     bool pauseWhileOpen = true;
     std::string soundLabel = "Sound";
     std::string musicLabel = "Music";
     std::string vibrationLabel = "Vibration";
+    std::string shadowsLabel = "Shadows";
     std::string onText = "On";
     std::string offText = "Off";
     Color onColor{1, 1, 1, 1};  // label colour of a toggle that is on
@@ -35,7 +38,8 @@ class SettingsPanel : public Component {
     void ToggleSound();
     void ToggleMusic();
     void ToggleVibration();
-    // Writes the three labels from the toggles as applied now.
+    void ToggleShadows();
+    // Writes the labels from the toggles as applied now.
     void RefreshLabels();
     bool isOpen() const;
 

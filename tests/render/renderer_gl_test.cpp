@@ -435,9 +435,12 @@ TEST_F(RendererTest, ShadowLandsWhereTheLightIsBlocked) {
     EXPECT_GT(lit.r, shadowed.r + 50) << "shadow on the floor";
     EXPECT_GT(litBeside.r, shadowed.r + 50) << "shadow is only as wide as the cube";
 
+    EXPECT_GE(renderer_->Stats().shadowDrawCalls, 1);
+
     list.light.castShadows = false;
     const glm::u8vec4 unshadowed = PixelAt(DrawAndRead(list), list.camera, {3.5f, 0.0f, 0.0f});
     EXPECT_NEAR(unshadowed.r, lit.r, 6) << "no shadow when the light casts none";
+    EXPECT_EQ(renderer_->Stats().shadowDrawCalls, 0);
 }
 
 TEST_F(RendererTest, OnlyCastersWhoseShadowCanReachTheViewGoToTheShadowMap) {

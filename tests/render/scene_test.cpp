@@ -54,6 +54,13 @@ TEST_F(SceneDrawTest, SceneDataBecomesLightWaterMeshesAndSprites) {
     EXPECT_TRUE(list.light.castShadows);
     EXPECT_FLOAT_EQ(list.light.intensity, 1.2f);
     EXPECT_FLOAT_EQ(list.light.shadowHalfExtentMeters, 30.0f);
+    // The player's shadow switch overrides the light.
+    RenderQuality::SetShadows(false);
+    builder.Fill(world, list, {540, 960});
+    EXPECT_FALSE(list.light.castShadows);
+    RenderQuality::SetShadows(true);
+    builder.Fill(world, list, {540, 960});
+    EXPECT_TRUE(list.light.castShadows);
 
     ASSERT_TRUE(list.water.has_value());
     EXPECT_FLOAT_EQ(list.water->heightMeters, -0.5f);
