@@ -173,14 +173,17 @@ void Render(benchmark::State& state, const char* which, bool batching) {
     Game game(SceneOf(which));
     if (!game.error.empty()) return state.SkipWithError(game.error.c_str());
     game.builder.batching = batching;
-    for (auto _ : state) {
+    auto frame = [&] {
         gl.platform->RunFrame([&](const FrameInfo& f) {
             game.builder.Fill(game.world, game.list, f.framebufferSizePixels);
             gl.renderer.Draw(game.list, f.framebufferSizePixels);
             glFinish();
             return true;
         });
-    }
+    };
+    // The game's builder has seen many frames by now; a fresh one merges after a few.
+    for (int i = 0; i < 8; ++i) frame();
+    for (auto _ : state) frame();
     const RenderStats& stats = gl.renderer.Stats();
     state.counters["drawCalls"] = stats.drawCalls;
     state.counters["shadowDrawCalls"] = stats.shadowDrawCalls;

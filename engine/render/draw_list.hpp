@@ -151,6 +151,10 @@ struct DrawList {
     std::vector<WorldText> worldTexts;
     std::optional<WaterPlane> water;
     UiList ui;
+    // How MeshSilhouette meshes show where others hide them: mixed towards this colour, at
+    // about this alpha, counting only what stands further than the pull in front of them.
+    glm::vec4 silhouetteTint{0.2f, 0.5f, 1.0f, 0.85f};
+    float silhouettePullMeters = 0.5f;
     float fadeAlpha = 0.0f;  // full-screen overlay on top of everything
     glm::vec3 fadeColour{0.0f};
 

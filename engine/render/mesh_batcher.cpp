@@ -163,9 +163,11 @@ void MeshBatcher::Add(const MeshRenderer& renderer, const MeshInstance& instance
     item.key.branch = branches_[place.branch];
     item.key.flags = instance.flags;
     if (place.anchor == 0) {
-        const glm::vec3 centre = glm::vec3(
-            instance.model *
-            glm::vec4((instance.mesh->boundsMin + instance.mesh->boundsMax) * 0.5f, 1.0f));
+        // By the parent's origin, so that the parts of one thing (a pine, a house) stay in one
+        // region even when they straddle a border.
+        const Transform* parent = renderer.transform().parent();
+        const glm::vec3 centre =
+            parent ? glm::vec3(parent->position()) : glm::vec3(renderer.transform().position());
         const float region = std::max(settings.regionMeters, 1.0f);
         item.key.cellX = static_cast<int32_t>(std::floor(centre.x / region));
         item.key.cellZ = static_cast<int32_t>(std::floor(centre.z / region));

@@ -26,7 +26,7 @@ class MeshRenderer;
 class MeshBatcher {
   public:
     struct Settings {
-        float regionMeters = 24.0f;  // side of the ground squares that static meshes merge by
+        float regionMeters = 32.0f;  // side of the ground squares that static meshes merge by
         int settleFills = 2;         // unchanged fills before a transform counts as still
         int maxSettleFills = 600;    // the longest wait after repeated moves
     };

@@ -17,7 +17,8 @@ void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
         .Field("transparent", &MeshRenderer::transparent)
         .Field("castShadows", &MeshRenderer::castShadows)
         .Field("receiveShadows", &MeshRenderer::receiveShadows)
-        .Field("unlit", &MeshRenderer::unlit);
+        .Field("unlit", &MeshRenderer::unlit)
+        .Field("silhouette", &MeshRenderer::silhouette);
 }
 
 void SpriteRenderer::Describe(TypeBuilder<SpriteRenderer>& t) {

@@ -22,6 +22,9 @@ class MeshRenderer : public Component {
     bool castShadows = true;
     bool receiveShadows = true;
     bool unlit = false;
+    // Where opaque meshes without the flag stand in front of it (a building before the sled),
+    // it also shows as a flat silhouette. Flagged meshes never hide each other that way.
+    bool silhouette = false;
 
     // Replaces the primitive with a mesh made by code (null returns to the primitive).
     void SetMesh(std::shared_ptr<const Mesh> mesh);

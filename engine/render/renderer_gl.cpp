@@ -167,7 +167,8 @@ struct Renderer::Impl {
     std::optional<FontAtlas> font;
     Image icons;
 
-    Program meshProgram, depthProgram, waterProgram, spriteProgram, particleProgram;
+    Program meshProgram, depthProgram, waterProgram, spriteProgram, particleProgram,
+        silhouetteProgram;
     GLuint instanceBuffer = 0, spriteBuffer = 0, spriteIndexBuffer = 0, particleBuffer = 0,
            quadBuffer = 0;
     GLuint spriteVao = 0, particleVao = 0, waterVao = 0, waterVertexBuffer = 0,
@@ -185,8 +186,9 @@ struct Renderer::Impl {
 
     // Per-frame scratch, kept to avoid reallocating.
     std::vector<InstanceData> instances;
-    std::vector<Batch> opaqueBatches, shadowBatches, transparentBatches;
-    std::vector<std::pair<BatchKey, size_t>> opaqueItems, shadowItems, transparentKeys;
+    std::vector<Batch> opaqueBatches, silhouetteBatches, shadowBatches, transparentBatches;
+    std::vector<std::pair<BatchKey, size_t>> opaqueItems, silhouetteItems, shadowItems,
+        transparentKeys;
     std::vector<std::pair<float, size_t>> transparentItems;
     std::vector<Caster> casters;
     std::vector<SpriteVertex> worldSprites, uiSprites;
@@ -235,7 +237,9 @@ struct Renderer::Impl {
                          shaders::kWaterFragmentBody) ||
             !Compile(spriteProgram, "sprite", shaders::kSpriteVertex, shaders::kSpriteFragment) ||
             !Compile(particleProgram, "particle", shaders::kParticleVertex,
-                     shaders::kParticleFragment))
+                     shaders::kParticleFragment) ||
+            !Compile(silhouetteProgram, "silhouette", shaders::kSilhouetteVertex,
+                     shaders::kSilhouetteFragment))
             return false;
 
         glGenBuffers(1, &instanceBuffer);
@@ -366,7 +370,8 @@ struct Renderer::Impl {
     }
 
     void ForgetGlObjects() {
-        meshProgram = depthProgram = waterProgram = spriteProgram = particleProgram = Program{};
+        meshProgram = depthProgram = waterProgram = spriteProgram = particleProgram =
+            silhouetteProgram = Program{};
         instanceBuffer = spriteBuffer = spriteIndexBuffer = particleBuffer = quadBuffer = 0;
         spriteVao = particleVao = waterVao = waterVertexBuffer = waterIndexBuffer = 0;
         shadowTexture = shadowFramebuffer = fontTexture = iconTexture = whiteTexture = 0;
@@ -375,8 +380,8 @@ struct Renderer::Impl {
     }
 
     void DeleteGlObjects() {
-        for (Program* program :
-             {&meshProgram, &depthProgram, &waterProgram, &spriteProgram, &particleProgram})
+        for (Program* program : {&meshProgram, &depthProgram, &waterProgram, &spriteProgram,
+                                 &particleProgram, &silhouetteProgram})
             if (program->id) glDeleteProgram(program->id);
         const GLuint buffers[] = {instanceBuffer,  spriteBuffer, spriteIndexBuffer,
                                   particleBuffer,  quadBuffer,   waterVertexBuffer,
@@ -491,18 +496,24 @@ struct Renderer::Impl {
         }
     }
 
-    void DrawBatches(const std::vector<Batch>& batches, bool depthOnly) {
-        Program& program = depthOnly ? depthProgram : meshProgram;
+    // Lit: the mesh program with per-batch state; Flat: faces culled as lit, no other state
+    // (silhouettes); DepthOnly: nothing but the geometry (shadow map).
+    enum class BatchMode { Lit, Flat, DepthOnly };
+
+    void DrawBatches(const std::vector<Batch>& batches, BatchMode mode) {
+        Program& program = meshProgram;
         for (const Batch& batch : batches) {
             GpuMesh& mesh = meshes[batch.key.mesh];
             if (mesh.indexCount == 0) continue;
-            if (!depthOnly) {
+            if (mode != BatchMode::DepthOnly) {
                 const bool doubleSided = batch.key.flags & MeshDoubleSided;
                 if (doubleSided)
                     glDisable(GL_CULL_FACE);
                 else
                     glEnable(GL_CULL_FACE);
                 glFrontFace((batch.key.flags & kMirroredBatch) ? GL_CCW : GL_CW);
+            }
+            if (mode == BatchMode::Lit) {
                 glUniform1i(program["uUnlit"], (batch.key.flags & MeshUnlit) ? 1 : 0);
                 glUniform1i(program["uReceiveShadow"],
                             (batch.key.flags & MeshReceiveShadow) ? 1 : 0);
@@ -865,9 +876,11 @@ struct Renderer::Impl {
     void SortMeshes(const DrawList& list, const FrameSetup& setup) {
         instances.clear();
         opaqueBatches.clear();
+        silhouetteBatches.clear();
         shadowBatches.clear();
         transparentBatches.clear();
         opaqueItems.clear();
+        silhouetteItems.clear();
         shadowItems.clear();
         transparentItems.clear();
         casters.clear();
@@ -896,6 +909,8 @@ struct Renderer::Impl {
                 const float depth = glm::dot(
                     (worldMin + worldMax) * 0.5f - list.camera.positionWorld, setup.cameraForward);
                 transparentItems.push_back({depth, i});
+            } else if (instance.flags & MeshSilhouette) {
+                silhouetteItems.push_back({KeyOf(instance), i});
             } else {
                 opaqueItems.push_back({KeyOf(instance), i});
             }
@@ -904,6 +919,7 @@ struct Renderer::Impl {
             if (ShadowReachesView(caster, floorY, list.light.directionWorld, setup.frustum))
                 shadowItems.push_back({{list.meshes[caster.index].meshId, 0, 0}, caster.index});
         BuildBatches(list, opaqueItems, opaqueBatches, false);
+        BuildBatches(list, silhouetteItems, silhouetteBatches, false);
         BuildBatches(list, shadowItems, shadowBatches, false);
         // Back to front; instances stay in that order, so neighbours of one mesh still share a
         // draw.
@@ -965,7 +981,7 @@ struct Renderer::Impl {
         glUniformMatrix4fv(depthProgram["uLightViewProjection"], 1, GL_FALSE,
                            glm::value_ptr(setup.lightViewProjection));
         const int before = stats.drawCalls;
-        DrawBatches(shadowBatches, true);
+        DrawBatches(shadowBatches, BatchMode::DepthOnly);
         stats.shadowDrawCalls = stats.drawCalls - before;
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
@@ -989,7 +1005,31 @@ struct Renderer::Impl {
         glUseProgram(meshProgram.id);
         SetLightingUniforms(meshProgram, list, setup.viewProjection, setup.lightViewProjection,
                             setup.shadowsOn);
-        DrawBatches(opaqueBatches, false);
+        DrawBatches(opaqueBatches, BatchMode::Lit);
+        if (silhouetteBatches.empty()) return;
+        SilhouettePass(list, setup);
+        glUseProgram(meshProgram.id);
+        DrawBatches(silhouetteBatches, BatchMode::Lit);
+    }
+
+    // Flagged meshes where what is already drawn hides them: flat, blended, no depth written.
+    // They are drawn for real right after, so they never hide themselves.
+    void SilhouettePass(const DrawList& list, const FrameSetup& setup) {
+        glUseProgram(silhouetteProgram.id);
+        glUniformMatrix4fv(silhouetteProgram["uViewProjection"], 1, GL_FALSE,
+                           glm::value_ptr(setup.viewProjection));
+        glUniform3fv(silhouetteProgram["uCameraPosition"], 1,
+                     glm::value_ptr(list.camera.positionWorld));
+        glUniform1f(silhouetteProgram["uPull"], list.silhouettePullMeters);
+        glUniform4fv(silhouetteProgram["uTint"], 1, glm::value_ptr(list.silhouetteTint));
+        glDepthFunc(GL_GREATER);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        DrawBatches(silhouetteBatches, BatchMode::Flat);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LEQUAL);
     }
 
     // Blended over the opaque meshes; it writes depth, so what lies under the surface stays under.
@@ -1020,7 +1060,7 @@ struct Renderer::Impl {
         if (transparentBatches.empty()) return;
         glDepthMask(GL_FALSE);
         glUseProgram(meshProgram.id);
-        DrawBatches(transparentBatches, false);
+        DrawBatches(transparentBatches, BatchMode::Lit);
     }
 
     void ParticlePass(const DrawList& list, const FrameSetup& setup) {

@@ -152,7 +152,8 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
                 instance.flags = (renderer->castShadows ? MeshCastShadow : 0u) |
                                  (renderer->receiveShadows ? MeshReceiveShadow : 0u) |
                                  (renderer->transparent ? MeshTransparent : 0u) |
-                                 (renderer->unlit ? MeshUnlit : 0u);
+                                 (renderer->unlit ? MeshUnlit : 0u) |
+                                 (renderer->silhouette ? MeshSilhouette : 0u);
                 if (batching)
                     batcher.Add(*renderer, instance, place);
                 else

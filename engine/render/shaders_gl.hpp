@@ -106,6 +106,52 @@ void main() {
 }
 )";
 
+// Silhouettes: flagged meshes again, only where something nearer hides them. The vertices come
+// `uPull` metres towards the eye first, so a sled sunk a little into the snow it rides on is not
+// drawn through it.
+inline constexpr const char* kSilhouetteVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+layout(location = 7) in vec4 aColour;
+layout(location = 8) in vec4 aVertexColour;
+uniform mat4 uViewProjection;
+uniform vec3 uCameraPosition;
+uniform float uPull;
+out vec3 vNormal;
+out vec3 vToEye;
+out vec4 vColour;
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec3 world = (model * vec4(aPosition, 1.0)).xyz;
+  vec3 toEye = uCameraPosition - world;
+  world += normalize(toEye) * min(uPull, length(toEye) * 0.5);
+  vec3 scale2 = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
+  vNormal = mat3(model) * (aNormal / max(scale2, vec3(1e-8)));
+  vToEye = toEye;
+  vColour = aColour * aVertexColour;
+  gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+inline constexpr const char* kSilhouetteFragment = R"(#version 300 es
+precision mediump float;
+in vec3 vNormal;
+in vec3 vToEye;
+in vec4 vColour;
+uniform vec4 uTint;
+out vec4 outColour;
+void main() {
+  // Brighter towards the outline, so the shape reads against the wall in front of it.
+  float rim = 1.0 - abs(dot(normalize(vNormal), normalize(vToEye)));
+  vec3 colour = mix(vColour.rgb, uTint.rgb, 0.5) * 0.85 + rim * 0.35;
+  outColour = vec4(colour, uTint.a * (0.8 + 0.2 * rim));
+}
+)";
+
 inline constexpr const char* kDepthVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 3) in vec4 aModel0;

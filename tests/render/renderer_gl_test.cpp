@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <glm/ext/matrix_transform.hpp>
+#include <glm/gtx/component_wise.hpp>
 #include <memory>
 #include <string>
 
@@ -465,6 +466,46 @@ TEST_F(RendererTest, OnlyCastersWhoseShadowCanReachTheViewGoToTheShadowMap) {
     const glm::u8vec4 shadowed = PixelAt(image, list.camera, {-4.5f, 0.0f, 0.0f});
     const glm::u8vec4 lit = PixelAt(image, list.camera, {-4.5f, 0.0f, 3.0f});
     EXPECT_GT(lit.r, shadowed.r + 50) << "the kept caster's shadow is in the picture";
+}
+
+TEST_F(RendererTest, FlaggedMeshesShowThroughWallsButNotThroughEachOtherOrTheFloor) {
+    static const Mesh floor = MakePlane({40.0f, 40.0f});
+    static const Mesh wall = MakeBox({2.0f, 2.0f, 0.25f});
+    static const Mesh crate = MakeBox(glm::vec3(0.5f));
+    const MeshId floorId = NewMeshId(), wallId = NewMeshId(), crateId = NewMeshId();
+    DrawList list;
+    list.camera.positionWorld = {0.0f, 3.0f, -10.0f};
+    list.camera.rotation = glm::angleAxis(glm::radians(12.0f), glm::vec3(1, 0, 0));
+    list.light.castShadows = false;
+    auto place = [](glm::vec3 p) { return glm::translate(glm::mat4(1.0f), p); };
+    const glm::vec4 red{0.9f, 0.1f, 0.1f, 1.0f};
+    const glm::vec3 hidden{-1.5f, 1.0f, 3.0f}, sunk{0.3f, 0.3f, -6.0f};
+    list.meshes.push_back({floorId, 1, &floor, glm::mat4(1.0f), glm::vec4(0.8f)});
+    list.meshes.push_back({wallId, 1, &wall, place({-1.5f, 2.0f, 0.0f}), glm::vec4(0.5f)});
+    // Behind the wall; in the open, in front of a second crate; sunk 0.2 m into the floor.
+    list.meshes.push_back({crateId, 1, &crate, place(hidden), red});
+    list.meshes.push_back({crateId, 1, &crate, place({1.8f, 1.0f, -2.0f}), red});
+    list.meshes.push_back({crateId, 1, &crate, place({1.8f, 1.3f, 0.5f}), red});
+    list.meshes.push_back({crateId, 1, &crate, place(sunk), red});
+    const Image plain = DrawAndRead(list);
+    for (size_t i = 2; i < list.meshes.size(); ++i) list.meshes[i].flags |= MeshSilhouette;
+    const Image flagged = DrawAndRead(list);
+    SaveForReview(flagged, "floe_render_silhouette.png");
+
+    auto change = [&](glm::vec3 world) {
+        const glm::ivec3 a(PixelAt(plain, list.camera, world));
+        const glm::ivec3 b(PixelAt(flagged, list.camera, world));
+        return b - a;
+    };
+    const glm::ivec3 throughWall = change(hidden);
+    EXPECT_GT(glm::compAdd(glm::abs(throughWall)), 30) << "the crate behind the wall shows";
+    EXPECT_GT(throughWall.b, throughWall.g) << "tinted";
+    EXPECT_LE(glm::compAdd(glm::abs(change({-3.0f, 3.2f, -0.25f}))), 6) << "only where it is";
+    EXPECT_LE(glm::compAdd(glm::abs(change({1.8f, 1.0f, -2.5f}))), 6)
+        << "flagged meshes do not show through one another";
+    // The floor hides the sunk crate's bottom 0.2 m: it projects onto the floor just in front.
+    EXPECT_LE(glm::compAdd(glm::abs(change({sunk.x, 0.0f, -6.6f}))), 6)
+        << "a little sinking into the floor is not shown";
 }
 
 TEST_F(RendererTest, TexturesAreSampledAndWaterMoves) {
