@@ -171,6 +171,7 @@ struct RenderStats {
     int meshUploads = 0;              // meshes (re)uploaded this frame
     int64_t meshBytesUploaded = 0;    // vertex + index bytes of those uploads
     int64_t streamBytesUploaded = 0;  // per-frame instance, particle, text and UI data
+    float renderScale = 1.0f;         // the scale the 3D scene was drawn at
 };
 
 }  // namespace floe

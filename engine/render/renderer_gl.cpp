@@ -168,7 +168,12 @@ struct Renderer::Impl {
     Image icons;
 
     Program meshProgram, depthProgram, waterProgram, spriteProgram, particleProgram,
-        silhouetteProgram;
+        silhouetteProgram, upscaleProgram;
+    // Below full scale the 3D scene is drawn into a corner of this target, then stretched.
+    float renderScale = 1.0f;
+    GLuint sceneFramebuffer = 0, sceneColour = 0, sceneDepth = 0, emptyVao = 0;
+    glm::ivec2 sceneTargetSize{0};
+    bool sceneTargetFailed = false;
     GLuint instanceBuffer = 0, spriteBuffer = 0, spriteIndexBuffer = 0, particleBuffer = 0,
            quadBuffer = 0;
     GLuint spriteVao = 0, particleVao = 0, waterVao = 0, waterVertexBuffer = 0,
@@ -239,7 +244,8 @@ struct Renderer::Impl {
             !Compile(particleProgram, "particle", shaders::kParticleVertex,
                      shaders::kParticleFragment) ||
             !Compile(silhouetteProgram, "silhouette", shaders::kSilhouetteVertex,
-                     shaders::kSilhouetteFragment))
+                     shaders::kSilhouetteFragment) ||
+            !Compile(upscaleProgram, "upscale", shaders::kUpscaleVertex, shaders::kUpscaleFragment))
             return false;
 
         glGenBuffers(1, &instanceBuffer);
@@ -371,7 +377,9 @@ struct Renderer::Impl {
 
     void ForgetGlObjects() {
         meshProgram = depthProgram = waterProgram = spriteProgram = particleProgram =
-            silhouetteProgram = Program{};
+            silhouetteProgram = upscaleProgram = Program{};
+        sceneFramebuffer = sceneColour = sceneDepth = emptyVao = 0;
+        sceneTargetSize = glm::ivec2(0);
         instanceBuffer = spriteBuffer = spriteIndexBuffer = particleBuffer = quadBuffer = 0;
         spriteVao = particleVao = waterVao = waterVertexBuffer = waterIndexBuffer = 0;
         shadowTexture = shadowFramebuffer = fontTexture = iconTexture = whiteTexture = 0;
@@ -381,7 +389,7 @@ struct Renderer::Impl {
 
     void DeleteGlObjects() {
         for (Program* program : {&meshProgram, &depthProgram, &waterProgram, &spriteProgram,
-                                 &particleProgram, &silhouetteProgram})
+                                 &particleProgram, &silhouetteProgram, &upscaleProgram})
             if (program->id) glDeleteProgram(program->id);
         const GLuint buffers[] = {instanceBuffer,  spriteBuffer, spriteIndexBuffer,
                                   particleBuffer,  quadBuffer,   waterVertexBuffer,
@@ -395,6 +403,8 @@ struct Renderer::Impl {
         for (auto& [id, texture] : textures)
             if (texture.id) glDeleteTextures(1, &texture.id);
         if (shadowFramebuffer) glDeleteFramebuffers(1, &shadowFramebuffer);
+        DeleteSceneTarget();
+        if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
         ForgetGlObjects();
     }
 
@@ -822,7 +832,9 @@ struct Renderer::Impl {
 
     // What every pass of one frame draws from, worked out once.
     struct FrameSetup {
-        glm::ivec2 viewport{0};
+        glm::ivec2 viewport{0};       // the whole target: the UI
+        glm::ivec2 sceneViewport{0};  // the 3D scene: smaller while drawn below full scale
+        bool scaled = false;
         GLuint targetFramebuffer = 0;
         glm::mat4 viewProjection{1.0f};
         glm::mat4 lightViewProjection{1.0f};
@@ -841,6 +853,13 @@ struct Renderer::Impl {
                              ? list.viewportPixels
                              : framebufferSize;
         if (setup.viewport.x <= 0 || setup.viewport.y <= 0) return;
+        setup.sceneViewport = setup.viewport;
+        if (renderScale < 0.999f && PrepareSceneTarget(setup.viewport)) {
+            setup.scaled = true;
+            setup.sceneViewport = glm::max(
+                glm::ivec2(glm::round(glm::vec2(setup.viewport) * renderScale)), glm::ivec2(1));
+        }
+        stats.renderScale = setup.scaled ? renderScale : 1.0f;
         GLint target = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
         setup.targetFramebuffer = static_cast<GLuint>(target);
@@ -865,6 +884,7 @@ struct Renderer::Impl {
         TransparentPass();
         ParticlePass(list, setup);
         WorldSpritePass(list, setup);
+        if (setup.scaled) UpscalePass(setup);
         UiPass(list, setup);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
@@ -988,8 +1008,9 @@ struct Renderer::Impl {
 
     // The sky: the target cleared to the clear colour.
     void BeginMainPass(const DrawList& list, const FrameSetup& setup) {
-        glBindFramebuffer(GL_FRAMEBUFFER, setup.targetFramebuffer);
-        glViewport(0, 0, setup.viewport.x, setup.viewport.y);
+        glBindFramebuffer(GL_FRAMEBUFFER,
+                          setup.scaled ? sceneFramebuffer : setup.targetFramebuffer);
+        glViewport(0, 0, setup.sceneViewport.x, setup.sceneViewport.y);
         glClearColor(list.clearColour.r, list.clearColour.g, list.clearColour.b,
                      list.clearColour.a);
         glDepthMask(GL_TRUE);
@@ -1093,6 +1114,72 @@ struct Renderer::Impl {
         stats.triangles += static_cast<int64_t>(particles.size() * 2);
     }
 
+    // The scene target, as large as the whole viewport (a smaller scale draws into a corner of
+    // it, so changing the scale allocates nothing). False when it cannot be made: full scale.
+    bool PrepareSceneTarget(glm::ivec2 size) {
+        if (sceneTargetFailed) return false;
+        if (sceneFramebuffer && sceneTargetSize == size) return true;
+        DeleteSceneTarget();
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        glGenTextures(1, &sceneColour);
+        glBindTexture(GL_TEXTURE_2D, sceneColour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenRenderbuffers(1, &sceneDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+        glGenFramebuffers(1, &sceneFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColour, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        if (!complete) {
+            Log::Warning("render: the scaled scene target is incomplete; drawing at full scale");
+            DeleteSceneTarget();
+            sceneTargetFailed = true;
+            return false;
+        }
+        if (!emptyVao) glGenVertexArrays(1, &emptyVao);
+        sceneTargetSize = size;
+        return true;
+    }
+
+    void DeleteSceneTarget() {
+        if (sceneFramebuffer) glDeleteFramebuffers(1, &sceneFramebuffer);
+        if (sceneColour) glDeleteTextures(1, &sceneColour);
+        if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+        sceneFramebuffer = sceneColour = sceneDepth = 0;
+        sceneTargetSize = glm::ivec2(0);
+    }
+
+    void UpscalePass(const FrameSetup& setup) {
+        glBindFramebuffer(GL_FRAMEBUFFER, setup.targetFramebuffer);
+        glViewport(0, 0, setup.viewport.x, setup.viewport.y);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glUseProgram(upscaleProgram.id);
+        const glm::vec2 full(sceneTargetSize), drawn(setup.sceneViewport);
+        glUniform2fv(upscaleProgram["uUvScale"], 1, glm::value_ptr(drawn / full));
+        glUniform2fv(upscaleProgram["uUvMax"], 1, glm::value_ptr((drawn - 0.5f) / full));
+        glUniform1i(upscaleProgram["uScene"], 4);
+        glActiveTexture(GL_TEXTURE4);
+        glBindTexture(GL_TEXTURE_2D, sceneColour);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        ++stats.drawCalls;
+        ++stats.triangles;
+        glEnable(GL_BLEND);
+    }
+
     void WorldSpritePass(const DrawList& list, const FrameSetup& setup) {
         worldSprites.clear();
         AddWorldSprites(list, setup.cameraRight, setup.cameraUp);
@@ -1154,6 +1241,9 @@ void Renderer::Draw(const DrawList& list, glm::ivec2 framebufferSizePixels) {
 }
 const RenderStats& Renderer::Stats() const {
     return impl_->stats;
+}
+void Renderer::SetRenderScale(float scale) {
+    impl_->renderScale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
 }
 const FontAtlas* Renderer::Font() const {
     return impl_->font ? &*impl_->font : nullptr;

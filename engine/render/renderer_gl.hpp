@@ -43,6 +43,9 @@ class Renderer {
     // Draws into the framebuffer that is bound at the call, of the given size.
     void Draw(const DrawList& list, glm::ivec2 framebufferSizePixels);
     const RenderStats& Stats() const;
+    // Draws the 3D scene at this share of the target's width and height (0.25..1), stretched to
+    // fill it; the UI stays at full resolution. 1 draws straight into the target.
+    void SetRenderScale(float scale);
 
     // Reads the bound framebuffer back (call after Draw, before the platform presents).
     Image ReadPixels(glm::ivec2 framebufferSizePixels) const;

@@ -152,6 +152,28 @@ void main() {
 }
 )";
 
+// The 3D scene drawn below full resolution, stretched over the screen: one triangle covering it.
+inline constexpr const char* kUpscaleVertex = R"(#version 300 es
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUpscaleFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uUvScale;  // the drawn corner of the texture
+uniform vec2 uUvMax;    // half a texel in from that corner's edge, so nothing outside bleeds in
+out vec4 outColour;
+void main() {
+  outColour = vec4(texture(uScene, min(vUv * uUvScale, uUvMax)).rgb, 1.0);
+}
+)";
+
 inline constexpr const char* kDepthVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 3) in vec4 aModel0;

@@ -508,6 +508,37 @@ TEST_F(RendererTest, FlaggedMeshesShowThroughWallsButNotThroughEachOtherOrTheFlo
         << "a little sinking into the floor is not shown";
 }
 
+TEST_F(RendererTest, BelowFullScaleTheSceneIsStretchedAndTheUiStaysSharp) {
+    demo::DemoScene scene;
+    DrawList list;
+    scene.Fill(list, kSize, 0.0f);
+    const Image full = DrawAndRead(list);
+    renderer_->SetRenderScale(0.5f);
+    const Image half = DrawAndRead(list);
+    SaveForReview(half, "floe_render_half_scale.png");
+    EXPECT_FLOAT_EQ(renderer_->Stats().renderScale, 0.5f);
+
+    // The 3D scene is still all there: the red box where it was, the sky in the corner.
+    const auto centre = WorldToScreenPixels(list.camera, kSize, scene.RedBoxCentreWorld());
+    ASSERT_TRUE(centre);
+    const glm::u8vec4 box = half.Pixel(static_cast<int>(centre->x), static_cast<int>(centre->y));
+    EXPECT_GT(box.r, box.g + 60);
+    EXPECT_LE(Distance(half.Pixel(2, 2), list.clearColour), 6);
+    // The title is UI, drawn after the stretch at full resolution: the same pixels.
+    const glm::vec2 anchor = demo::DemoScene::TitleAnchorPixels(kSize);
+    const float line = demo::DemoScene::TitleSizePixels(kSize);
+    int differing = 0;
+    for (int y = static_cast<int>(anchor.y); y < static_cast<int>(anchor.y + line); ++y)
+        for (int x = static_cast<int>(anchor.x - line * 2.0f);
+             x < static_cast<int>(anchor.x + line * 2.0f); ++x)
+            differing += Distance(full.Pixel(x, y), glm::vec4(half.Pixel(x, y)) / 255.0f) > 30;
+    EXPECT_LT(differing, 10);
+
+    renderer_->SetRenderScale(1.0f);
+    DrawAndRead(list);
+    EXPECT_FLOAT_EQ(renderer_->Stats().renderScale, 1.0f);
+}
+
 TEST_F(RendererTest, TexturesAreSampledAndWaterMoves) {
     Image checker;
     checker.width = checker.height = 2;
