@@ -67,6 +67,10 @@ struct PrimitiveParams {
 // Builds the primitive; cylinder, cone and capsule use size.x as the diameter and size.y as the
 // height; sphere uses size.x as the diameter; plane uses size.x by size.z.
 Mesh MakePrimitive(const PrimitiveParams& params);
+// The segment count, at most `params.segments`, at which the primitive's round parts stray no
+// more than `toleranceMeters` from the true curve: small round things need far fewer triangles
+// than the count a scene asks for everywhere.
+int SegmentsWithin(const PrimitiveParams& params, float toleranceMeters);
 // Parses "box", "roundedBox", "sphere", "cylinder", "cone", "capsule", "plane".
 std::optional<PrimitiveKind> ParsePrimitiveKind(std::string_view name);
 std::string_view PrimitiveKindName(PrimitiveKind kind);

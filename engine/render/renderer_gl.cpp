@@ -574,9 +574,6 @@ struct Renderer::Impl {
         glUniform1i(program["uShadowsOn"], shadowsOn ? 1 : 0);
         glUniform1i(program["uShadowMap"], 0);
         glUniform1i(program["uTexture"], 1);
-        const float texel =
-            1.0f / static_cast<float>(std::clamp(config.shadowMapSizePixels, 256, 4096));
-        glUniform2f(program["uShadowTexel"], texel, texel);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadowTexture);
     }

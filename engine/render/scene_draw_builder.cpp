@@ -13,6 +13,10 @@ namespace floe {
 
 namespace {
 
+// How far a primitive's facets may stray from the true curve: a few millimetres are far under a
+// pixel at the game's camera distances, and spare most of the triangles of small round parts.
+constexpr float kRoundnessToleranceMeters = 0.006f;
+
 glm::vec4 ToVec4(const Color& c) {
     return {c.r, c.g, c.b, c.a};
 }
@@ -59,6 +63,7 @@ struct SceneDrawBuilder::Impl {
                                   ? std::max(renderer.cornerRadius, 0.0f)
                                   : 0.0f;
         params.segments = std::clamp(renderer.segments, 3, 128);
+        params.segments = SegmentsWithin(params, kRoundnessToleranceMeters);
         for (const auto& primitive : primitives)
             if (primitive->params == params) return *primitive;
         primitives.push_back(

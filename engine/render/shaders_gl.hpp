@@ -46,19 +46,14 @@ uniform vec3 uFogColour;
 uniform vec2 uFogRange;
 uniform bool uShadowsOn;
 uniform highp sampler2DShadow uShadowMap;
-uniform vec2 uShadowTexel;
 
 float ShadowAt(vec4 shadowClip) {
   if (!uShadowsOn) return 1.0;
   vec3 p = shadowClip.xyz / shadowClip.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float depth = p.z - 0.0015;
-  // Four bilinear compares: a soft 3x3 texel edge.
-  float sum = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, depth));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, depth));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, depth));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, depth));
-  return sum * 0.25;
+  // One compare with linear filtering: the four nearest texels blended, a soft 2x2 edge. Four
+  // such taps (3x3) cost a software rasteriser a seventh of the whole frame for little to see.
+  return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
 }
 
 // Soft toon bands: shadowed, half lit, fully lit.
