@@ -31,6 +31,10 @@ struct Frustum {
 };
 // Planes of a view-projection matrix (GL clip space).
 Frustum FrustumFromMatrix(const glm::mat4& viewProjection);
+// The x/z rectangle (min x, min z, max x, max z) of the horizontal slab between two heights that
+// the view of `viewProjection` (GL clip space) can see; nothing when it sees none of it.
+std::optional<glm::vec4> HorizontalSlabInView(const glm::mat4& viewProjection, float lowMeters,
+                                              float highMeters);
 // World-space bounds of a mesh-space box under a model matrix.
 void TransformBounds(const glm::mat4& model, glm::vec3 boundsMin, glm::vec3 boundsMax,
                      glm::vec3& outMin, glm::vec3& outMax);

@@ -22,7 +22,8 @@ namespace floe {
 
 namespace {
 
-constexpr int kWaterGridCells = 96;
+// The sea's grid, stretched over the part of it in view.
+constexpr int kWaterGridCells = 64;
 // A mesh that stays out of the draw list this many frames leaves the GPU.
 constexpr uint64_t kMeshEvictFrames = 600;
 constexpr float kGlyphKind = 15.0f;
@@ -1056,12 +1057,23 @@ struct Renderer::Impl {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         if (!list.water) return;
         const WaterPlane& water = *list.water;
+        // The grid covers only the part of the sea in view (waves up and down included), so
+        // its cells are small where they are seen and none are spent out of sight.
+        const float reach = std::abs(water.waveAmplitudeMeters) * 1.5f + 0.05f;
+        const auto seen = HorizontalSlabInView(setup.viewProjection, water.heightMeters - reach,
+                                               water.heightMeters + reach);
+        if (!seen) return;
+        const glm::vec2 half(water.sizeMeters * 0.5f);
+        const glm::vec2 lo = glm::max(glm::vec2(seen->x, seen->y), water.centreWorld - half);
+        const glm::vec2 hi = glm::min(glm::vec2(seen->z, seen->w), water.centreWorld + half);
+        if (lo.x >= hi.x || lo.y >= hi.y) return;
         glDisable(GL_CULL_FACE);
         glUseProgram(waterProgram.id);
         SetLightingUniforms(waterProgram, list, setup.viewProjection, setup.lightViewProjection,
                             setup.shadowsOn);
-        glUniform4f(waterProgram["uWaterPlane"], water.centreWorld.x, water.heightMeters,
-                    water.centreWorld.y, water.sizeMeters);
+        glUniform4f(waterProgram["uWaterRect"], (lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f,
+                    hi.x - lo.x, hi.y - lo.y);
+        glUniform1f(waterProgram["uWaterHeight"], water.heightMeters);
         glUniform4f(waterProgram["uWaves"], water.waveAmplitudeMeters, water.waveLengthMeters,
                     water.waveSpeed, list.timeSeconds);
         glUniform4fv(waterProgram["uDeepColour"], 1, glm::value_ptr(water.deepColour));

@@ -206,14 +206,15 @@ inline constexpr const char* kWaterVertexBody = R"(
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
-uniform vec4 uWaterPlane;   // centre x, height, centre z, size
+uniform vec4 uWaterRect;    // centre x, centre z, size x, size z: the part of the sea in view
+uniform float uWaterHeight;
 out vec3 vWorld;
 out vec4 vShadow;
 void main() {
-  vec2 xz = uWaterPlane.xz + aPosition.xz * uWaterPlane.w;
+  vec2 xz = uWaterRect.xy + aPosition.xz * uWaterRect.zw;
   vec2 slope;
   float h = WaveHeight(xz, slope);
-  vec4 world = vec4(xz.x, uWaterPlane.y + h, xz.y, 1.0);
+  vec4 world = vec4(xz.x, uWaterHeight + h, xz.y, 1.0);
   vWorld = world.xyz;
   vShadow = uLightViewProjection * world;
   gl_Position = uViewProjection * world;
