@@ -105,6 +105,7 @@ struct Batch {
     BatchKey key;
     size_t firstInstance = 0;
     size_t instanceCount = 0;
+    float nearestMeters = 0.0f;  // of its instances, from the camera
 };
 
 }  // namespace
@@ -197,6 +198,7 @@ struct Renderer::Impl {
         transparentKeys;
     std::vector<std::pair<float, size_t>> transparentItems;
     std::vector<Caster> casters;
+    std::vector<float> nearest;  // per draw list mesh: its bounds' distance from the camera
     std::vector<SpriteVertex> worldSprites, uiSprites;
     std::vector<ParticleData> particles;
 
@@ -500,15 +502,16 @@ struct Renderer::Impl {
                              [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [key, index] : items) {
             if (batches.empty() || !(batches.back().key == key))
-                batches.push_back({key, instances.size(), 0});
+                batches.push_back({key, instances.size(), 0, nearest[index]});
             const MeshInstance& source = list.meshes[index];
             instances.push_back({source.model, source.colour});
             ++batches.back().instanceCount;
         }
     }
 
-    // Lit: the mesh program with per-batch state; Flat: faces culled as lit, no other state
-    // (silhouettes); DepthOnly: nothing but the geometry (shadow map).
+    // Every mode culls back faces (unless double-sided). Lit: the mesh program with per-batch
+    // state; Flat: no other state (silhouettes); DepthOnly: nothing but the geometry (shadow
+    // map: the faces towards the light are the nearest to it, so the back ones add nothing).
     enum class BatchMode { Lit, Flat, DepthOnly };
 
     void DrawBatches(const std::vector<Batch>& batches, BatchMode mode) {
@@ -516,14 +519,12 @@ struct Renderer::Impl {
         for (const Batch& batch : batches) {
             GpuMesh& mesh = meshes[batch.key.mesh];
             if (mesh.indexCount == 0) continue;
-            if (mode != BatchMode::DepthOnly) {
-                const bool doubleSided = batch.key.flags & MeshDoubleSided;
-                if (doubleSided)
-                    glDisable(GL_CULL_FACE);
-                else
-                    glEnable(GL_CULL_FACE);
-                glFrontFace((batch.key.flags & kMirroredBatch) ? GL_CCW : GL_CW);
-            }
+            const bool doubleSided = batch.key.flags & MeshDoubleSided;
+            if (doubleSided)
+                glDisable(GL_CULL_FACE);
+            else
+                glEnable(GL_CULL_FACE);
+            glFrontFace((batch.key.flags & kMirroredBatch) ? GL_CCW : GL_CW);
             if (mode == BatchMode::Lit) {
                 glUniform1i(program["uUnlit"], (batch.key.flags & MeshUnlit) ? 1 : 0);
                 glUniform1i(program["uReceiveShadow"],
@@ -902,6 +903,7 @@ struct Renderer::Impl {
         shadowItems.clear();
         transparentItems.clear();
         casters.clear();
+        nearest.assign(list.meshes.size(), 0.0f);
         float floorY = list.water ? list.water->heightMeters : std::numeric_limits<float>::max();
         for (size_t i = 0; i < list.meshes.size(); ++i) {
             const MeshInstance& instance = list.meshes[i];
@@ -923,6 +925,8 @@ struct Renderer::Impl {
                 continue;
             }
             ++stats.meshInstancesDrawn;
+            const glm::vec3 eye = list.camera.positionWorld;
+            nearest[i] = glm::distance(glm::clamp(eye, worldMin, worldMax), eye);
             if (transparent) {
                 const float depth = glm::dot(
                     (worldMin + worldMax) * 0.5f - list.camera.positionWorld, setup.cameraForward);
@@ -935,9 +939,9 @@ struct Renderer::Impl {
         }
         for (const Caster& caster : casters)
             if (ShadowReachesView(caster, floorY, list.light.directionWorld, setup.frustum))
-                shadowItems.push_back({{list.meshes[caster.index].meshId, 0, 0}, caster.index});
-        BuildBatches(list, opaqueItems, opaqueBatches, false);
-        BuildBatches(list, silhouetteItems, silhouetteBatches, false);
+                shadowItems.push_back({ShadowKeyOf(list.meshes[caster.index]), caster.index});
+        FrontToBack(list, opaqueItems, opaqueBatches);
+        FrontToBack(list, silhouetteItems, silhouetteBatches);
         BuildBatches(list, shadowItems, shadowBatches, false);
         // Back to front; instances stay in that order, so neighbours of one mesh still share a
         // draw.
@@ -955,6 +959,20 @@ struct Renderer::Impl {
         }
     }
 
+    // Opaque work nearest first, instances within a draw too, so that the depth test rejects
+    // what lies behind before it is shaded.
+    void FrontToBack(const DrawList& list, std::vector<std::pair<BatchKey, size_t>>& items,
+                     std::vector<Batch>& batches) {
+        std::sort(items.begin(), items.end(), [&](const auto& a, const auto& b) {
+            if (!(a.first == b.first)) return a.first < b.first;
+            return nearest[a.second] < nearest[b.second];
+        });
+        BuildBatches(list, items, batches, true);
+        std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) {
+            return a.nearestMeters < b.nearestMeters;
+        });
+    }
+
     // A caster matters when the box its shadow sweeps, from the caster down along the light to
     // the lowest receiver, meets the view. Light too flat to reach a floor keeps every caster.
     static bool ShadowReachesView(const Caster& caster, float floorY, glm::vec3 lightDirection,
@@ -967,6 +985,12 @@ struct Renderer::Impl {
         const glm::vec3 sweep = d * (drop / -d.y);
         return view.IntersectsBox(glm::min(caster.worldMin, caster.worldMin + sweep),
                                   glm::max(caster.worldMax, caster.worldMax + sweep));
+    }
+
+    // The shadow map needs only the geometry and which faces to keep.
+    static BatchKey ShadowKeyOf(const MeshInstance& instance) {
+        const BatchKey key = KeyOf(instance);
+        return {key.mesh, 0, key.flags & (MeshDoubleSided | kMirroredBatch)};
     }
 
     static BatchKey KeyOf(const MeshInstance& instance) {
@@ -994,7 +1018,7 @@ struct Renderer::Impl {
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2.0f, 4.0f);
-        glDisable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
         glUseProgram(depthProgram.id);
         glUniformMatrix4fv(depthProgram["uLightViewProjection"], 1, GL_FALSE,
                            glm::value_ptr(setup.lightViewProjection));
