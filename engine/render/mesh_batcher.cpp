@@ -44,7 +44,6 @@ void AppendMeshPart(Mesh& out, const Mesh& part, const glm::mat4& toOut, glm::u8
     const glm::mat3 normalMatrix = glm::inverseTranspose(linear);
     const bool mirrored = glm::determinant(linear) < 0.0f;
     const auto base = static_cast<uint32_t>(out.vertices.size());
-    out.vertices.reserve(out.vertices.size() + part.vertices.size());
     for (const Vertex& v : part.vertices) {
         Vertex placed = v;
         placed.position = glm::vec3(toOut * glm::vec4(v.position, 1.0f));
@@ -55,7 +54,6 @@ void AppendMeshPart(Mesh& out, const Mesh& part, const glm::mat4& toOut, glm::u8
         out.vertices.push_back(placed);
     }
     const size_t triangles = part.indices.size() / 3;
-    out.indices.reserve(out.indices.size() + triangles * 3);
     for (size_t t = 0; t < triangles; ++t) {
         const uint32_t a = part.indices[t * 3], b = part.indices[t * 3 + 1],
                        c = part.indices[t * 3 + 2];
@@ -222,6 +220,13 @@ std::shared_ptr<MeshBatcher::SharedMesh> MeshBatcher::MeshFor(Group& group,
         mesh->id = NewMeshId();
         mesh->version = 1;
     }
+    size_t vertices = 0, indices = 0;
+    for (const Member& m : members) {
+        vertices += m.mesh->vertices.size();
+        indices += m.mesh->indices.size();
+    }
+    mesh->mesh.vertices.reserve(vertices);
+    mesh->mesh.indices.reserve(indices);
     for (const Member& m : members) AppendMeshPart(mesh->mesh, *m.mesh, m.relative, m.colour);
     mesh->mesh.ComputeBounds();
     mesh->hash = hash;
@@ -233,16 +238,20 @@ std::shared_ptr<MeshBatcher::SharedMesh> MeshBatcher::MeshFor(Group& group,
 }
 
 void MeshBatcher::EndFill(DrawList& list) {
-    std::stable_sort(pending_.begin(), pending_.end(),
-                     [](const Pending& a, const Pending& b) { return a.key < b.key; });
+    // Sorted by index: the entries are large, and the walk order within a group must stay.
+    order_.resize(pending_.size());
+    for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](uint32_t a, uint32_t b) { return pending_[a].key < pending_[b].key; });
+    auto at = [&](size_t sorted) -> const Pending& { return pending_[order_[sorted]]; };
     std::vector<Member> members;
     for (size_t begin = 0; begin < pending_.size();) {
         size_t end = begin + 1;
-        while (end < pending_.size() && pending_[end].key == pending_[begin].key) ++end;
-        const GroupKey& key = pending_[begin].key;
+        while (end < pending_.size() && at(end).key == at(begin).key) ++end;
+        const GroupKey& key = at(begin).key;
         if (end - begin == 1) {
             // A group of one is the renderer itself: instanced with its mesh's other users.
-            list.meshes.push_back(pending_[begin].alone);
+            list.meshes.push_back(at(begin).alone);
             groups_.erase(key);
             begin = end;
             continue;
@@ -251,18 +260,18 @@ void MeshBatcher::EndFill(DrawList& list) {
         group.lastFill = fill_;
         bool same = group.mesh && group.members.size() == end - begin;
         for (size_t i = begin; same && i < end; ++i) {
-            const Member& now = pending_[i].member;
+            const Member& now = at(i).member;
             const Member& before = group.members[i - begin];
             same = now.renderer == before.renderer && now.SameContent(before);
         }
         if (!same) {
             members.clear();
-            for (size_t i = begin; i < end; ++i) members.push_back(pending_[i].member);
+            for (size_t i = begin; i < end; ++i) members.push_back(at(i).member);
             group.members = members;
             group.mesh = MeshFor(group, std::move(members));
             members = {};
         }
-        const uint32_t anchor = pending_[begin].anchor;
+        const uint32_t anchor = at(begin).anchor;
         MeshInstance instance;
         instance.meshId = group.mesh->id;
         instance.meshVersion = group.mesh->version;

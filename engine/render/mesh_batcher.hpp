@@ -140,6 +140,7 @@ class MeshBatcher {
     std::vector<Anchor> anchors_;
     std::vector<NodeKey> branches_;
     std::vector<Pending> pending_;
+    std::vector<uint32_t> order_;
     std::vector<Pending> alone_;
     std::map<GroupKey, Group> groups_;
     std::unordered_multimap<uint64_t, std::shared_ptr<SharedMesh>> shared_;
