@@ -22,8 +22,12 @@ namespace floe {
 
 namespace {
 
-// The sea's grid, stretched over the part of it in view.
-constexpr int kWaterGridCells = 64;
+// The sea is a lattice of this many cells a side over its square, drawn as patches of
+// kWaterPatchCells cells where it is in view; the vertices sit where the whole lattice would
+// put them, so the waves look the same whatever part is drawn.
+constexpr int kWaterGridCells = 96;
+constexpr int kWaterPatchCells = 16;
+constexpr int kWaterPatches = kWaterGridCells / kWaterPatchCells;
 // A mesh that stays out of the draw list this many frames leaves the GPU.
 constexpr uint64_t kMeshEvictFrames = 600;
 constexpr float kGlyphKind = 15.0f;
@@ -299,17 +303,17 @@ struct Renderer::Impl {
                               reinterpret_cast<const void*>(offsetof(ParticleData, rotationShape)));
         for (GLuint i = 1; i <= 3; ++i) glVertexAttribDivisor(i, 1);
 
-        // Water: a unit grid centred on the origin, scaled and displaced in the shader.
+        // Water: one patch of lattice cells (coordinates in cells), placed and displaced in the
+        // shader.
         std::vector<glm::vec3> grid;
         std::vector<uint32_t> gridIndices;
-        for (int z = 0; z <= kWaterGridCells; ++z)
-            for (int x = 0; x <= kWaterGridCells; ++x)
-                grid.emplace_back(static_cast<float>(x) / kWaterGridCells - 0.5f, 0.0f,
-                                  static_cast<float>(z) / kWaterGridCells - 0.5f);
-        for (uint32_t z = 0; z < kWaterGridCells; ++z) {
-            for (uint32_t x = 0; x < kWaterGridCells; ++x) {
-                const uint32_t a = z * (kWaterGridCells + 1) + x, b = a + 1,
-                               c = a + kWaterGridCells + 2, d = a + kWaterGridCells + 1;
+        for (int z = 0; z <= kWaterPatchCells; ++z)
+            for (int x = 0; x <= kWaterPatchCells; ++x)
+                grid.emplace_back(static_cast<float>(x), 0.0f, static_cast<float>(z));
+        for (uint32_t z = 0; z < kWaterPatchCells; ++z) {
+            for (uint32_t x = 0; x < kWaterPatchCells; ++x) {
+                const uint32_t a = z * (kWaterPatchCells + 1) + x, b = a + 1,
+                               c = a + kWaterPatchCells + 2, d = a + kWaterPatchCells + 1;
                 gridIndices.insert(gridIndices.end(), {a, d, c, a, c, b});
             }
         }
@@ -1081,32 +1085,41 @@ struct Renderer::Impl {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         if (!list.water) return;
         const WaterPlane& water = *list.water;
-        // The grid covers only the part of the sea in view (waves up and down included), so
-        // its cells are small where they are seen and none are spent out of sight.
+        // Only the patches of the lattice in view (waves up and down included) are drawn.
         const float reach = std::abs(water.waveAmplitudeMeters) * 1.5f + 0.05f;
         const auto seen = HorizontalSlabInView(setup.viewProjection, water.heightMeters - reach,
                                                water.heightMeters + reach);
         if (!seen) return;
-        const glm::vec2 half(water.sizeMeters * 0.5f);
-        const glm::vec2 lo = glm::max(glm::vec2(seen->x, seen->y), water.centreWorld - half);
-        const glm::vec2 hi = glm::min(glm::vec2(seen->z, seen->w), water.centreWorld + half);
-        if (lo.x >= hi.x || lo.y >= hi.y) return;
+        if (water.sizeMeters <= 0.0f) return;
+        const glm::vec2 origin = water.centreWorld - glm::vec2(water.sizeMeters * 0.5f);
+        const float patchMeters = water.sizeMeters / kWaterPatches;
+        const glm::ivec2 first =
+            glm::clamp(glm::ivec2(glm::floor((glm::vec2(seen->x, seen->y) - origin) / patchMeters)),
+                       0, kWaterPatches);
+        const glm::ivec2 last =
+            glm::clamp(glm::ivec2(glm::ceil((glm::vec2(seen->z, seen->w) - origin) / patchMeters)),
+                       0, kWaterPatches);
+        const glm::ivec2 patches = last - first;
+        if (patches.x <= 0 || patches.y <= 0) return;
         glDisable(GL_CULL_FACE);
         glUseProgram(waterProgram.id);
         SetLightingUniforms(waterProgram, list, setup.viewProjection, setup.lightViewProjection,
                             setup.shadowsOn);
-        glUniform4f(waterProgram["uWaterRect"], (lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f,
-                    hi.x - lo.x, hi.y - lo.y);
-        glUniform1f(waterProgram["uWaterHeight"], water.heightMeters);
+        glUniform4f(waterProgram["uWaterLattice"], origin.x, origin.y,
+                    water.sizeMeters / kWaterGridCells, water.heightMeters);
+        glUniform3f(waterProgram["uWaterPatches"], static_cast<float>(first.x),
+                    static_cast<float>(first.y), static_cast<float>(patches.x));
+        glUniform1f(waterProgram["uWaterPatchCells"], static_cast<float>(kWaterPatchCells));
         glUniform4f(waterProgram["uWaves"], water.waveAmplitudeMeters, water.waveLengthMeters,
                     water.waveSpeed, list.timeSeconds);
         glUniform4fv(waterProgram["uDeepColour"], 1, glm::value_ptr(water.deepColour));
         glUniform4fv(waterProgram["uShallowColour"], 1, glm::value_ptr(water.shallowColour));
         glBindVertexArray(waterVao);
-        glDrawElements(GL_TRIANGLES, waterIndexCount, GL_UNSIGNED_INT, nullptr);
+        glDrawElementsInstanced(GL_TRIANGLES, waterIndexCount, GL_UNSIGNED_INT, nullptr,
+                                patches.x * patches.y);
         glBindVertexArray(0);
         ++stats.drawCalls;
-        stats.triangles += waterIndexCount / 3;
+        stats.triangles += waterIndexCount / 3 * patches.x * patches.y;
     }
 
     // The lighting uniforms of the mesh program are still set from the opaque pass.

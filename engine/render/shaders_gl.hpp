@@ -206,15 +206,18 @@ inline constexpr const char* kWaterVertexBody = R"(
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
-uniform vec4 uWaterRect;    // centre x, centre z, size x, size z: the part of the sea in view
-uniform float uWaterHeight;
+uniform vec4 uWaterLattice;   // corner x, corner z, cell size, height
+uniform vec3 uWaterPatches;   // first patch x, first patch z, patches per row
+uniform float uWaterPatchCells;
 out vec3 vWorld;
 out vec4 vShadow;
 void main() {
-  vec2 xz = uWaterRect.xy + aPosition.xz * uWaterRect.zw;
+  float row = floor(float(gl_InstanceID) / uWaterPatches.z);
+  vec2 tile = uWaterPatches.xy + vec2(float(gl_InstanceID) - row * uWaterPatches.z, row);
+  vec2 xz = uWaterLattice.xy + (tile * uWaterPatchCells + aPosition.xz) * uWaterLattice.z;
   vec2 slope;
   float h = WaveHeight(xz, slope);
-  vec4 world = vec4(xz.x, uWaterHeight + h, xz.y, 1.0);
+  vec4 world = vec4(xz.x, uWaterLattice.w + h, xz.y, 1.0);
   vWorld = world.xyz;
   vShadow = uLightViewProjection * world;
   gl_Position = uViewProjection * world;
