@@ -132,8 +132,13 @@ try {
 
   const call = (name, ret, types, args) => page.evaluate(([n, r, t, a]) => Module.ccall(n, r, t, a), [name, ret, types, args]);
   const cmd = (line) => call('floe_command', 'string', ['string'], [line]);
-  const stats = async () => JSON.parse(await call('floe_render_stats', 'string', [], []));
-  const fix = (scale) => call('floe_fix_render_scale', null, ['number'], [scale]);
+  // Older builds have neither hook: they are measured as they run.
+  const has = (name) => page.evaluate((n) => typeof Module[`_${n}`] === 'function', name);
+  const stats = async () => ((await has('floe_render_stats'))
+    ? JSON.parse(await call('floe_render_stats', 'string', [], [])) : {});
+  const fix = async (scale) => {
+    if (await has('floe_fix_render_scale')) await call('floe_fix_render_scale', null, ['number'], [scale]);
+  };
   const waitForBase = async () => {
     for (let i = 0; i < 240 && !(await cmd('scene').catch(() => '')).includes('"S_Base"'); ++i)
       await page.waitForTimeout(250);
