@@ -238,7 +238,8 @@ struct Renderer::Impl {
 
     bool CreateGlObjects() {
         const std::string fragmentHeader = "#version 300 es\nprecision highp float;\n";
-        if (!Compile(meshProgram, "mesh", shaders::kMeshVertex,
+        const std::string instanced = shaders::kInstancedMeshInputs;
+        if (!Compile(meshProgram, "mesh", instanced + shaders::kMeshVertexBody,
                      fragmentHeader + shaders::kLightingCommon + shaders::kMeshFragmentBody) ||
             !Compile(depthProgram, "shadow depth", shaders::kDepthVertex,
                      shaders::kDepthFragment) ||
@@ -250,7 +251,7 @@ struct Renderer::Impl {
             !Compile(spriteProgram, "sprite", shaders::kSpriteVertex, shaders::kSpriteFragment) ||
             !Compile(particleProgram, "particle", shaders::kParticleVertex,
                      shaders::kParticleFragment) ||
-            !Compile(silhouetteProgram, "silhouette", shaders::kSilhouetteVertex,
+            !Compile(silhouetteProgram, "silhouette", instanced + shaders::kSilhouetteVertexBody,
                      shaders::kSilhouetteFragment) ||
             !Compile(upscaleProgram, "upscale", shaders::kUpscaleVertex, shaders::kUpscaleFragment))
             return false;

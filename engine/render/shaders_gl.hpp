@@ -4,8 +4,8 @@
 
 namespace floe::shaders {
 
-// Lit meshes, instanced: toon bands, rim light, hemisphere ambient, shadow map, fog.
-inline constexpr const char* kMeshVertex = R"(#version 300 es
+// What every instanced mesh vertex reads: the mesh's vertex, the instance's matrix and colour.
+inline constexpr const char* kInstancedMeshInputs = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -15,6 +15,18 @@ layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aColour;
 layout(location = 8) in vec4 aVertexColour;
+mat4 InstanceModel() {
+  return mat4(aModel0, aModel1, aModel2, aModel3);
+}
+// Inverse-transpose of rotation * scale without inverting: divide by the squared axis scales.
+vec3 InstanceNormal() {
+  vec3 scale2 = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
+  return mat3(InstanceModel()) * (aNormal / max(scale2, vec3(1e-8)));
+}
+)";
+
+// Lit meshes, instanced: toon bands, rim light, hemisphere ambient, shadow map, fog.
+inline constexpr const char* kMeshVertexBody = R"(
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 out vec3 vNormal;
@@ -23,11 +35,8 @@ out vec2 vUv;
 out vec4 vColour;
 out vec4 vShadow;
 void main() {
-  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-  vec4 world = model * vec4(aPosition, 1.0);
-  // Inverse-transpose of rotation * scale without inverting: divide by the squared axis scales.
-  vec3 scale2 = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
-  vNormal = mat3(model) * (aNormal / max(scale2, vec3(1e-8)));
+  vec4 world = InstanceModel() * vec4(aPosition, 1.0);
+  vNormal = InstanceNormal();
   vWorld = world.xyz;
   vUv = aUv;
   vColour = aColour * aVertexColour;
@@ -104,15 +113,7 @@ void main() {
 // Silhouettes: flagged meshes again, only where something nearer hides them. The vertices come
 // `uPull` metres towards the eye first, so a sled sunk a little into the snow it rides on is not
 // drawn through it.
-inline constexpr const char* kSilhouetteVertex = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 3) in vec4 aModel0;
-layout(location = 4) in vec4 aModel1;
-layout(location = 5) in vec4 aModel2;
-layout(location = 6) in vec4 aModel3;
-layout(location = 7) in vec4 aColour;
-layout(location = 8) in vec4 aVertexColour;
+inline constexpr const char* kSilhouetteVertexBody = R"(
 uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
 uniform float uPull;
@@ -120,12 +121,10 @@ out vec3 vNormal;
 out vec3 vToEye;
 out vec4 vColour;
 void main() {
-  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-  vec3 world = (model * vec4(aPosition, 1.0)).xyz;
+  vec3 world = (InstanceModel() * vec4(aPosition, 1.0)).xyz;
   vec3 toEye = uCameraPosition - world;
   world += normalize(toEye) * min(uPull, length(toEye) * 0.5);
-  vec3 scale2 = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
-  vNormal = mat3(model) * (aNormal / max(scale2, vec3(1e-8)));
+  vNormal = InstanceNormal();
   vToEye = toEye;
   vColour = aColour * aVertexColour;
   gl_Position = uViewProjection * vec4(world, 1.0);
