@@ -123,6 +123,8 @@ class MeshBatcher {
         uint64_t version = 0;
         uint64_t hash = 0;
         Mesh mesh;
+        // What it was merged from, compared by content only (the parts' mesh pointers are
+        // not kept valid past the fill that merged them).
         std::vector<Member> content;
     };
     struct Group {
