@@ -192,22 +192,32 @@ void Render(benchmark::State& state, const char* which, bool batching) {
     state.SetLabel(SceneOf(which));
 }
 
-// The player drives circles round the finished base: groups leave, join and rebuild as they
-// would in play. Counters are per frame, averaged.
-void BM_RenderDriving_finished_base(benchmark::State& state) {
+// The player drives circles round the finished base (or carves its way round the largest
+// level, a finger held): groups leave, join and rebuild, blocks fly and islands re-mesh as they
+// would in play. Counters are per frame, averaged, and the most draw calls of any frame.
+void Play(benchmark::State& state, const char* which, bool carve) {
     Gl& gl = Gl::Get();
     if (!gl.ok) return state.SkipWithError("no GL context");
-    Game game("S_Base");
+    Game game(SceneOf(which));
     if (!game.error.empty()) return state.SkipWithError(game.error.c_str());
     float angle = 0.0f;
     int64_t frames = 0, drawCalls = 0, uploaded = 0, rebuilt = 0;
+    int mostDrawCalls = 0;
     std::string error;
+    // The game's builder has seen many frames by now; a fresh one merges after a few.
+    for (int i = 0; i < 8; ++i)
+        gl.platform->RunFrame([&](const FrameInfo& f) {
+            game.builder.Fill(game.world, game.list, f.framebufferSizePixels);
+            gl.renderer.Draw(game.list, f.framebufferSizePixels);
+            return true;
+        });
     for (auto _ : state) {
         // Drive for three seconds, stand for one.
         const bool driving = frames % 240 < 180;
         angle += 0.02f;
         HoldJoystick(game.world, driving ? std::sin(angle) : 0.0f, driving ? std::cos(angle) : 0.0f,
                      error);
+        HoldPointer(game.world, carve);
         game.Step();
         gl.platform->RunFrame([&](const FrameInfo& f) {
             game.builder.Fill(game.world, game.list, f.framebufferSizePixels);
@@ -217,15 +227,23 @@ void BM_RenderDriving_finished_base(benchmark::State& state) {
         });
         ++frames;
         drawCalls += gl.renderer.Stats().drawCalls;
+        mostDrawCalls = std::max(mostDrawCalls, gl.renderer.Stats().drawCalls);
         uploaded += gl.renderer.Stats().meshBytesUploaded;
         rebuilt += game.builder.BatchStats().groupsRebuilt;
     }
     const double n = static_cast<double>(std::max<int64_t>(frames, 1));
     state.counters["drawCalls"] = static_cast<double>(drawCalls) / n;
+    state.counters["mostDrawCalls"] = mostDrawCalls;
     state.counters["meshBytesUploaded"] = static_cast<double>(uploaded) / n;
     state.counters["groupsRebuilt"] = static_cast<double>(rebuilt) / n;
+    state.SetLabel(SceneOf(which));
 }
-BENCHMARK(BM_RenderDriving_finished_base)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+BENCHMARK_CAPTURE(Play, driving_finished_base, "finished_base", false)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4.0);
+BENCHMARK_CAPTURE(Play, carving_largest_level, "largest_level", true)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4.0);
 
 BENCHMARK_CAPTURE(Simulation, finished_base, "finished_base")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Simulation, largest_level, "largest_level")->Unit(benchmark::kMillisecond);

@@ -72,8 +72,11 @@ bool MeshBatcher::Stillness::Track(bool unchanged, const Settings& settings) {
     if (unchanged) {
         if (stillFills < INT_MAX) ++stillFills;
     } else {
+        // Something that moves at all waits a second before it counts as still again, and four
+        // times longer after each time it moved on.
         if (stillFills >= settleFills)
-            settleFills = std::min(settleFills * 4, std::max(settings.maxSettleFills, 1));
+            settleFills = std::min(std::max(settleFills * 4, settings.movedSettleFills),
+                                   std::max(settings.maxSettleFills, 1));
         stillFills = 0;
     }
     return stillFills >= settleFills;
@@ -124,6 +127,16 @@ MeshBatcher::Place MeshBatcher::Visit(const Transform& transform, Place parent) 
     return {parent.anchor, static_cast<uint32_t>(branches_.size() - 1)};
 }
 
+void MeshBatcher::MarkBusy(const NodeKey& branch) {
+    if (branch.slot) busyBranches_[branch] = fill_;
+}
+
+bool MeshBatcher::Busy(const NodeKey& branch) const {
+    auto it = busyBranches_.find(branch);
+    return it != busyBranches_.end() &&
+           fill_ - it->second < static_cast<uint64_t>(std::max(settings.busyBranchFills, 0));
+}
+
 const glm::mat4& MeshBatcher::InverseOf(uint32_t anchor) {
     Anchor& a = anchors_[anchor];
     if (!a.haveInverse) {
@@ -152,13 +165,27 @@ void MeshBatcher::Add(const MeshRenderer& renderer, const MeshInstance& instance
 
     Pending item;
     item.alone = instance;
-    if (!settled || !instance.mesh || (instance.flags & ~kGroupFlags) != 0) {
+    const bool grouped = settled && instance.mesh && (instance.flags & ~kGroupFlags) == 0;
+    const NodeKey branch = grouped ? branches_[place.branch] : NodeKey{};
+    const NodeKey anchor = grouped ? anchors_[place.anchor].key : NodeKey{};
+    // A part that comes or goes makes its branch busy; a whole thing that starts or stops moving
+    // (a new anchor) is merged again anyway.
+    if (grouped != state.grouped) {
+        MarkBusy(grouped ? branch : state.branch);
+    } else if (grouped && branch != state.branch && anchor == state.anchor) {
+        MarkBusy(state.branch);
+        MarkBusy(branch);
+    }
+    state.grouped = grouped;
+    state.branch = branch;
+    state.anchor = anchor;
+    if (!grouped) {
         alone_.push_back(item);
         return;
     }
     item.anchor = place.anchor;
     item.key.anchor = anchors_[place.anchor].key;
-    item.key.branch = branches_[place.branch];
+    item.key.branch = Busy(branch) ? branch : NodeKey{};
     item.key.flags = instance.flags;
     if (place.anchor == 0) {
         // By the parent's origin, so that the parts of one thing (a pine, a house) stay in one
@@ -294,8 +321,11 @@ void MeshBatcher::EndFill(DrawList& list) {
         it = it->second.use_count() == 1 ? shared_.erase(it) : std::next(it);
     std::erase_if(nodes_,
                   [&](const auto& entry) { return entry.second.stillness.lastFill != fill_; });
+    for (const auto& [renderer, state] : renderers_)
+        if (state.stillness.lastFill != fill_ && state.grouped) MarkBusy(state.branch);
     std::erase_if(renderers_,
                   [&](const auto& entry) { return entry.second.stillness.lastFill != fill_; });
+    std::erase_if(busyBranches_, [&](const auto& entry) { return !Busy(entry.first); });
 }
 
 }  // namespace floe

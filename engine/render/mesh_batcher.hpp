@@ -3,7 +3,9 @@
 // meshes, so a frame draws a handful of buffers instead of one per renderer:
 //  - still in the world: merged per square region of the ground (static batching);
 //  - still on a moving ancestor (the player's sled, a crate of parts in flight): merged in that
-//    ancestor's frame, one group per child branch of it, and drawn with the ancestor's matrix;
+//    ancestor's frame and drawn with the ancestor's matrix; a child branch of it whose parts
+//    came or went lately (the cargo while boxes are loaded) is a group of its own until it has
+//    been quiet for a while, so that only it is merged again;
 //  - groups with the same content (helpers, crates in flight) share one mesh, so they draw as
 //    instances of it.
 // Stillness is observed, not declared: a transform whose local placement has not changed for a
@@ -28,7 +30,9 @@ class MeshBatcher {
     struct Settings {
         float regionMeters = 32.0f;  // side of the ground squares that static meshes merge by
         int settleFills = 2;         // unchanged fills before a transform counts as still
+        int movedSettleFills = 60;   // the same, once it has moved after holding still
         int maxSettleFills = 600;    // the longest wait after repeated moves
+        int busyBranchFills = 180;   // a branch whose parts came or went stays apart this long
     };
     struct Stats {
         int groups = 0;  // merged meshes drawn this fill
@@ -88,6 +92,9 @@ class MeshBatcher {
         glm::vec4 colour{1.0f};
         uint32_t flags = 0;
         Stillness stillness;
+        bool grouped = false;  // in a group last fill, under `anchor` and `branch`
+        NodeKey anchor;
+        NodeKey branch;
     };
     struct Anchor {
         const Transform* transform = nullptr;  // null: the world
@@ -134,6 +141,9 @@ class MeshBatcher {
     };
 
     const glm::mat4& InverseOf(uint32_t anchor);
+    // A branch whose parts came or went within busyBranchFills.
+    void MarkBusy(const NodeKey& branch);
+    bool Busy(const NodeKey& branch) const;
     std::shared_ptr<SharedMesh> MeshFor(Group& group, std::vector<Member> members);
 
     uint64_t fill_ = 0;
@@ -145,6 +155,7 @@ class MeshBatcher {
     std::vector<uint32_t> order_;
     std::vector<Pending> alone_;
     std::map<GroupKey, Group> groups_;
+    std::map<NodeKey, uint64_t> busyBranches_;  // the fill of the last change
     std::unordered_multimap<uint64_t, std::shared_ptr<SharedMesh>> shared_;
     Stats stats_;
 };

@@ -139,6 +139,38 @@ TEST_F(MeshBatcherTest, PartsOfAMovingObjectMergeInItsFrameAndEqualObjectsShareT
     EXPECT_EQ(builder.BatchStats().groupsRebuilt, 0) << "moving the sleds merges nothing again";
 }
 
+TEST_F(MeshBatcherTest, CargoComingAndGoingRebuildsOnlyTheCargoUntilItIsQuiet) {
+    builder.BatchSettings().busyBranchFills = 30;
+    GameObject* sled = world.CreateGameObject("Sled");
+    GameObject* body = world.CreateGameObject("Body", &sled->transform());
+    GameObject* cargo = world.CreateGameObject("Cargo", &sled->transform());
+    for (int i = 0; i < 4; ++i)
+        Box("Part", {static_cast<float>(i), 0, 0}, {1, 1, 1, 1}, &body->transform());
+    Box("Crate", {0, 1, 0}, {1, 0.5f, 0, 1}, &cargo->transform());
+    Box("Crate", {0, 2, 0}, {1, 0.5f, 0, 1}, &cargo->transform());
+    int frame = 0;
+    auto drive = [&](int fills) {
+        for (int i = 0; i < fills; ++i, ++frame) {
+            sled->transform().SetPosition({0.1f * static_cast<float>(frame), 0, 0});
+            Fill();
+        }
+    };
+    drive(40);  // everything has been quiet longer than the busy time
+    ASSERT_EQ(list.meshes.size(), 1u) << "the whole sled is one mesh";
+
+    Box("Crate", {0, 3, 0}, {1, 0.5f, 0, 1}, &cargo->transform());  // a crate is loaded
+    int64_t rebuiltVertices = 0;
+    for (int i = 0; i < 10; ++i) {
+        drive(1);
+        rebuiltVertices += builder.BatchStats().verticesRebuilt;
+    }
+    EXPECT_EQ(list.meshes.size(), 2u) << "the busy cargo apart from the rest";
+    // The body (4 boxes) is merged once when the cargo leaves it; after that only the cargo.
+    EXPECT_LE(rebuiltVertices, static_cast<int64_t>((4 + 3) * box.vertices.size()));
+    drive(40);
+    EXPECT_EQ(list.meshes.size(), 1u) << "quiet again: one mesh";
+}
+
 TEST_F(MeshBatcherTest, StopAndGoDoesNotRebuildEveryTime) {
     for (int i = 0; i < 4; ++i) Box("Still", {static_cast<float>(i), 0, 0}, {1, 1, 1, 1});
     MeshRenderer* flicker = Box("Flicker", {5, 0, 0}, {1, 1, 1, 1});
