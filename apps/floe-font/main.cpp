@@ -5,7 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "engine/render/render.hpp"
+#include "engine/render/renderer_gl.hpp"
+#include "engine/render/text.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

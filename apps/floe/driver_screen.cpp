@@ -5,7 +5,7 @@
 #include "apps/floe/driver.hpp"
 #include "engine/camera/camera.hpp"
 #include "engine/input/input.hpp"
-#include "engine/render/render.hpp"
+#include "engine/render/text.hpp"
 
 namespace floe {
 

@@ -14,7 +14,10 @@
 
 #if defined(FLOE_GL)
 #include "engine/platform/platform.hpp"
-#include "engine/render/render.hpp"
+#include "engine/render/dynamic_resolution.hpp"
+#include "engine/render/renderer_gl.hpp"
+#include "engine/render/scene_draw_builder.hpp"
+#include "engine/render/services/scene_services.hpp"
 #endif
 
 #if defined(__EMSCRIPTEN__)
@@ -67,7 +70,9 @@ struct GameHost {
     World world;
     SceneDrawBuilder builder;
     DrawList list;
-    std::unique_ptr<Driver> driver;             // the browser's test hook and the tour drive it
+    DynamicResolution resolution;
+    float fixedRenderScale = 0.0f;   // > 0: this scale instead of the dynamic one (benchmarks)
+    std::unique_ptr<Driver> driver;  // the browser's test hook and the tour drive it
     std::optional<glm::vec4> safeAreaOverride;  // set by the driver's `safe-area`, pixels
     std::string drawnScene;                     // the scene of the last frame drawn
     int framesDrawn = 0;
@@ -138,6 +143,8 @@ struct GameHost {
         if (f.glReady && renderer.Ready()) {
             builder.Fill(world, list, f.framebufferSizePixels);
             list.timeSeconds = static_cast<float>(world.time());
+            const float dynamic = resolution.Update(static_cast<float>(f.deltaSeconds));
+            renderer.SetRenderScale(fixedRenderScale > 0.0f ? fixedRenderScale : dynamic);
             renderer.Draw(list, f.framebufferSizePixels);
             AfterDraw();
         }
@@ -168,6 +175,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* floe_command(const char* line) {
     answer = out.str();
     if (!answer.empty() && answer.back() == '\n') answer.pop_back();
     return answer.c_str();
+}
+
+// The last frame's renderer counters, for the page's frame-cost benchmark.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* floe_render_stats() {
+    static std::string answer;
+    if (!g_host) return "{}";
+    const RenderStats& s = g_host->renderer.Stats();
+    answer = Json{{"drawCalls", s.drawCalls},
+                  {"shadowDrawCalls", s.shadowDrawCalls},
+                  {"triangles", s.triangles},
+                  {"renderScale", s.renderScale}}
+                 .dump();
+    return answer.c_str();
+}
+
+// Holds the 3D scene at one scale (0 gives it back to dynamic resolution).
+extern "C" EMSCRIPTEN_KEEPALIVE void floe_fix_render_scale(float scale) {
+    if (g_host) g_host->fixedRenderScale = scale;
 }
 #endif
 

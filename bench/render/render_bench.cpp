@@ -10,7 +10,12 @@
 
 #include "engine/platform/platform.hpp"
 #include "engine/render/demo/demo_scene.hpp"
+#include "engine/render/mesh_batcher.hpp"
 #include "engine/render/render.hpp"
+#include "engine/render/renderer_gl.hpp"
+#include "engine/render/scene_draw_builder.hpp"
+#include "engine/render/text.hpp"
+#include "engine/render/voxel_mesh_cache.hpp"
 #include "engine/voxel/voxel.hpp"
 
 #if defined(FLOE_GL)
@@ -41,14 +46,37 @@ void BM_CpuSceneWalk(benchmark::State& state) {
         renderer->primitive = i % 2 ? PrimitiveKind::Box : PrimitiveKind::RoundedBox;
     }
     SceneDrawBuilder builder;
+    builder.batching = state.range(1) != 0;
     DrawList list;
+    // Past the first fills the batcher has merged what holds still: the walk of every frame.
+    for (int i = 0; i < 4; ++i) builder.Fill(world, list, {1080, 1920});
     for (auto _ : state) {
         builder.Fill(world, list, {1080, 1920});
         benchmark::DoNotOptimize(list.meshes.data());
     }
     state.counters["objects"] = static_cast<double>(state.range(0));
+    state.counters["instances"] = static_cast<double>(list.meshes.size());
 }
-BENCHMARK(BM_CpuSceneWalk)->Arg(100)->Arg(1000);
+BENCHMARK(BM_CpuSceneWalk)->ArgsProduct({{100, 1000}, {0, 1}})->ArgNames({"renderers", "batching"});
+
+// Merging a ground region of 500 boxes and 500 rounded boxes: what a region costs when
+// something in it moves or a site's building appears.
+void BM_CpuMergeRegion(benchmark::State& state) {
+    const Mesh box = MakeBox(glm::vec3(0.5f));
+    const Mesh rounded = MakeRoundedBox(glm::vec3(0.5f), 0.1f, 1);
+    int64_t vertices = 0;
+    for (auto _ : state) {
+        Mesh out;
+        for (int i = 0; i < 1000; ++i)
+            AppendMeshPart(out, i % 2 ? box : rounded,
+                           glm::translate(glm::mat4(1.0f), {float(i % 30), 0.0f, float(i / 30)}),
+                           {200, 180, 160, 255});
+        vertices = static_cast<int64_t>(out.vertices.size());
+        benchmark::DoNotOptimize(out.vertices.data());
+    }
+    state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_CpuMergeRegion)->Unit(benchmark::kMillisecond);
 
 void BM_CpuLayoutLabel(benchmark::State& state) {
     static const auto font = LoadFontAtlas(DefaultFontPath(), 40.0f, nullptr);

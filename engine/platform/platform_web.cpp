@@ -75,7 +75,9 @@ class WebPlatform final : public Platform {
         attributes.minorVersion = 0;
         attributes.alpha = EM_FALSE;
         attributes.depth = EM_TRUE;
-        attributes.antialias = EM_TRUE;
+        // No multisampling, as on the desktop: four samples a pixel cost software GL (and older
+        // phones) a third of the frame, and at two device pixels per CSS pixel the edges hold.
+        attributes.antialias = EM_FALSE;
         attributes.preserveDrawingBuffer = EM_FALSE;
         attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
         context_ = emscripten_webgl_create_context(selector_.c_str(), &attributes);

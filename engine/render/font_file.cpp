@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/render/render.hpp"
+#include "engine/render/text.hpp"
 
 namespace floe {
 

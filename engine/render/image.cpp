@@ -1,6 +1,6 @@
-#include <cstdio>
+#include "engine/render/image.hpp"
 
-#include "engine/render/render.hpp"
+#include <cstdio>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION

@@ -1,10 +1,10 @@
+#include "engine/render/mesh.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
-
-#include "engine/render/render.hpp"
 
 namespace floe {
 
@@ -290,6 +290,31 @@ Mesh MakePrimitive(const PrimitiveParams& params) {
             return MakePlane({size.x, size.z}, 1);
     }
     return MakeBox(size * 0.5f);
+}
+
+int SegmentsWithin(const PrimitiveParams& params, float toleranceMeters) {
+    const int asked = std::clamp(params.segments, 3, 128);
+    const glm::vec3 size = glm::abs(params.size);
+    float radius = 0.0f;
+    switch (params.kind) {
+        case PrimitiveKind::Box:
+        case PrimitiveKind::Plane:
+            return asked;
+        case PrimitiveKind::RoundedBox:
+            radius = std::min(params.radiusMeters, std::min({size.x, size.y, size.z}) * 0.5f);
+            break;
+        default:
+            radius = size.x * 0.5f;
+            break;
+    }
+    if (radius <= 0.0f || toleranceMeters <= 0.0f) return asked;
+    // n segments round a circle stray r (1 - cos(pi / n)) from it at their middles.
+    const float ratio = std::clamp(1.0f - toleranceMeters / radius, -1.0f, 1.0f);
+    const float maxStep = std::acos(ratio);
+    int needed = maxStep > 0.0f ? static_cast<int>(std::ceil(kPi / maxStep)) : 3;
+    // A rounded box rounds its edges in quarters of segments / 4 each (see MakePrimitive).
+    if (params.kind == PrimitiveKind::RoundedBox) needed = ((needed + 3) / 4) * 4;
+    return std::clamp(needed, params.kind == PrimitiveKind::RoundedBox ? 4 : 6, asked);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #if defined(FLOE_GL)
 
+#include "engine/render/renderer_gl.hpp"
+
 #include <GLES3/gl3.h>
 
 #include <algorithm>
@@ -9,20 +11,29 @@
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <glm/matrix.hpp>
+#include <limits>
 #include <string>
 
 #include "engine/core/core.hpp"
-#include "engine/render/render.hpp"
 #include "engine/render/shaders_gl.hpp"
 
 namespace floe {
 
 namespace {
 
+// The sea is a lattice of this many cells a side over its square, drawn as patches of
+// kWaterPatchCells cells where it is in view; the vertices sit where the whole lattice would
+// put them, so the waves look the same whatever part is drawn.
 constexpr int kWaterGridCells = 96;
+constexpr int kWaterPatchCells = 16;
+constexpr int kWaterPatches = kWaterGridCells / kWaterPatchCells;
 // A mesh that stays out of the draw list this many frames leaves the GPU.
 constexpr uint64_t kMeshEvictFrames = 600;
 constexpr float kGlyphKind = 15.0f;
+// A batch of instances whose matrices mirror (negative determinant): their triangles wind the
+// other way on screen.
+constexpr uint32_t kMirroredBatch = 1u << 31;
 
 struct InstanceData {
     glm::mat4 model;
@@ -76,6 +87,11 @@ struct Texture {
     Image image;
 };
 
+struct Caster {
+    glm::vec3 worldMin, worldMax;
+    size_t index;
+};
+
 // Which instances share one instanced draw.
 struct BatchKey {
     MeshId mesh;
@@ -93,6 +109,7 @@ struct Batch {
     BatchKey key;
     size_t firstInstance = 0;
     size_t instanceCount = 0;
+    float nearestMeters = 0.0f;  // of its instances, from the camera
 };
 
 }  // namespace
@@ -156,7 +173,13 @@ struct Renderer::Impl {
     std::optional<FontAtlas> font;
     Image icons;
 
-    Program meshProgram, depthProgram, waterProgram, spriteProgram, particleProgram;
+    Program meshProgram, depthProgram, waterProgram, spriteProgram, particleProgram,
+        silhouetteProgram, upscaleProgram;
+    // Below full scale the 3D scene is drawn into a corner of this target, then stretched.
+    float renderScale = 1.0f;
+    GLuint sceneFramebuffer = 0, sceneColour = 0, sceneDepth = 0, emptyVao = 0;
+    glm::ivec2 sceneTargetSize{0};
+    bool sceneTargetFailed = false;
     GLuint instanceBuffer = 0, spriteBuffer = 0, spriteIndexBuffer = 0, particleBuffer = 0,
            quadBuffer = 0;
     GLuint spriteVao = 0, particleVao = 0, waterVao = 0, waterVertexBuffer = 0,
@@ -174,7 +197,12 @@ struct Renderer::Impl {
 
     // Per-frame scratch, kept to avoid reallocating.
     std::vector<InstanceData> instances;
-    std::vector<Batch> opaqueBatches, shadowBatches, transparentBatches;
+    std::vector<Batch> opaqueBatches, silhouetteBatches, shadowBatches, transparentBatches;
+    std::vector<std::pair<BatchKey, size_t>> opaqueItems, silhouetteItems, shadowItems,
+        transparentKeys;
+    std::vector<std::pair<float, size_t>> transparentItems;
+    std::vector<Caster> casters;
+    std::vector<float> nearest;  // per draw list mesh: its bounds' distance from the camera
     std::vector<SpriteVertex> worldSprites, uiSprites;
     std::vector<ParticleData> particles;
 
@@ -210,7 +238,8 @@ struct Renderer::Impl {
 
     bool CreateGlObjects() {
         const std::string fragmentHeader = "#version 300 es\nprecision highp float;\n";
-        if (!Compile(meshProgram, "mesh", shaders::kMeshVertex,
+        const std::string instanced = shaders::kInstancedMeshInputs;
+        if (!Compile(meshProgram, "mesh", instanced + shaders::kMeshVertexBody,
                      fragmentHeader + shaders::kLightingCommon + shaders::kMeshFragmentBody) ||
             !Compile(depthProgram, "shadow depth", shaders::kDepthVertex,
                      shaders::kDepthFragment) ||
@@ -221,7 +250,10 @@ struct Renderer::Impl {
                          shaders::kWaterFragmentBody) ||
             !Compile(spriteProgram, "sprite", shaders::kSpriteVertex, shaders::kSpriteFragment) ||
             !Compile(particleProgram, "particle", shaders::kParticleVertex,
-                     shaders::kParticleFragment))
+                     shaders::kParticleFragment) ||
+            !Compile(silhouetteProgram, "silhouette", instanced + shaders::kSilhouetteVertexBody,
+                     shaders::kSilhouetteFragment) ||
+            !Compile(upscaleProgram, "upscale", shaders::kUpscaleVertex, shaders::kUpscaleFragment))
             return false;
 
         glGenBuffers(1, &instanceBuffer);
@@ -272,17 +304,17 @@ struct Renderer::Impl {
                               reinterpret_cast<const void*>(offsetof(ParticleData, rotationShape)));
         for (GLuint i = 1; i <= 3; ++i) glVertexAttribDivisor(i, 1);
 
-        // Water: a unit grid centred on the origin, scaled and displaced in the shader.
+        // Water: one patch of lattice cells (coordinates in cells), placed and displaced in the
+        // shader.
         std::vector<glm::vec3> grid;
         std::vector<uint32_t> gridIndices;
-        for (int z = 0; z <= kWaterGridCells; ++z)
-            for (int x = 0; x <= kWaterGridCells; ++x)
-                grid.emplace_back(static_cast<float>(x) / kWaterGridCells - 0.5f, 0.0f,
-                                  static_cast<float>(z) / kWaterGridCells - 0.5f);
-        for (uint32_t z = 0; z < kWaterGridCells; ++z) {
-            for (uint32_t x = 0; x < kWaterGridCells; ++x) {
-                const uint32_t a = z * (kWaterGridCells + 1) + x, b = a + 1,
-                               c = a + kWaterGridCells + 2, d = a + kWaterGridCells + 1;
+        for (int z = 0; z <= kWaterPatchCells; ++z)
+            for (int x = 0; x <= kWaterPatchCells; ++x)
+                grid.emplace_back(static_cast<float>(x), 0.0f, static_cast<float>(z));
+        for (uint32_t z = 0; z < kWaterPatchCells; ++z) {
+            for (uint32_t x = 0; x < kWaterPatchCells; ++x) {
+                const uint32_t a = z * (kWaterPatchCells + 1) + x, b = a + 1,
+                               c = a + kWaterPatchCells + 2, d = a + kWaterPatchCells + 1;
                 gridIndices.insert(gridIndices.end(), {a, d, c, a, c, b});
             }
         }
@@ -352,7 +384,10 @@ struct Renderer::Impl {
     }
 
     void ForgetGlObjects() {
-        meshProgram = depthProgram = waterProgram = spriteProgram = particleProgram = Program{};
+        meshProgram = depthProgram = waterProgram = spriteProgram = particleProgram =
+            silhouetteProgram = upscaleProgram = Program{};
+        sceneFramebuffer = sceneColour = sceneDepth = emptyVao = 0;
+        sceneTargetSize = glm::ivec2(0);
         instanceBuffer = spriteBuffer = spriteIndexBuffer = particleBuffer = quadBuffer = 0;
         spriteVao = particleVao = waterVao = waterVertexBuffer = waterIndexBuffer = 0;
         shadowTexture = shadowFramebuffer = fontTexture = iconTexture = whiteTexture = 0;
@@ -361,8 +396,8 @@ struct Renderer::Impl {
     }
 
     void DeleteGlObjects() {
-        for (Program* program :
-             {&meshProgram, &depthProgram, &waterProgram, &spriteProgram, &particleProgram})
+        for (Program* program : {&meshProgram, &depthProgram, &waterProgram, &spriteProgram,
+                                 &particleProgram, &silhouetteProgram, &upscaleProgram})
             if (program->id) glDeleteProgram(program->id);
         const GLuint buffers[] = {instanceBuffer,  spriteBuffer, spriteIndexBuffer,
                                   particleBuffer,  quadBuffer,   waterVertexBuffer,
@@ -376,6 +411,8 @@ struct Renderer::Impl {
         for (auto& [id, texture] : textures)
             if (texture.id) glDeleteTextures(1, &texture.id);
         if (shadowFramebuffer) glDeleteFramebuffers(1, &shadowFramebuffer);
+        DeleteSceneTarget();
+        if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
         ForgetGlObjects();
     }
 
@@ -421,6 +458,9 @@ struct Renderer::Impl {
             glEnableVertexAttribArray(2);
             glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
                                   reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+            glEnableVertexAttribArray(8);
+            glVertexAttribPointer(8, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                  reinterpret_cast<const void*>(offsetof(Vertex, colour)));
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
             for (GLuint i = 3; i <= 7; ++i) {
                 glEnableVertexAttribArray(i);
@@ -467,24 +507,30 @@ struct Renderer::Impl {
                              [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [key, index] : items) {
             if (batches.empty() || !(batches.back().key == key))
-                batches.push_back({key, instances.size(), 0});
+                batches.push_back({key, instances.size(), 0, nearest[index]});
             const MeshInstance& source = list.meshes[index];
             instances.push_back({source.model, source.colour});
             ++batches.back().instanceCount;
         }
     }
 
-    void DrawBatches(const std::vector<Batch>& batches, bool depthOnly) {
-        Program& program = depthOnly ? depthProgram : meshProgram;
+    // Every mode culls back faces (unless double-sided). Lit: the mesh program with per-batch
+    // state; Flat: no other state (silhouettes); DepthOnly: nothing but the geometry (shadow
+    // map: the faces towards the light are the nearest to it, so the back ones add nothing).
+    enum class BatchMode { Lit, Flat, DepthOnly };
+
+    void DrawBatches(const std::vector<Batch>& batches, BatchMode mode) {
+        Program& program = meshProgram;
         for (const Batch& batch : batches) {
             GpuMesh& mesh = meshes[batch.key.mesh];
             if (mesh.indexCount == 0) continue;
-            if (!depthOnly) {
-                const bool doubleSided = batch.key.flags & MeshDoubleSided;
-                if (doubleSided)
-                    glDisable(GL_CULL_FACE);
-                else
-                    glEnable(GL_CULL_FACE);
+            const bool doubleSided = batch.key.flags & MeshDoubleSided;
+            if (doubleSided)
+                glDisable(GL_CULL_FACE);
+            else
+                glEnable(GL_CULL_FACE);
+            glFrontFace((batch.key.flags & kMirroredBatch) ? GL_CCW : GL_CW);
+            if (mode == BatchMode::Lit) {
                 glUniform1i(program["uUnlit"], (batch.key.flags & MeshUnlit) ? 1 : 0);
                 glUniform1i(program["uReceiveShadow"],
                             (batch.key.flags & MeshReceiveShadow) ? 1 : 0);
@@ -511,6 +557,7 @@ struct Renderer::Impl {
             stats.triangles += static_cast<int64_t>(mesh.indexCount / 3) *
                                static_cast<int64_t>(batch.instanceCount);
         }
+        glFrontFace(GL_CW);
         glBindVertexArray(0);
     }
 
@@ -534,9 +581,6 @@ struct Renderer::Impl {
         glUniform1i(program["uShadowsOn"], shadowsOn ? 1 : 0);
         glUniform1i(program["uShadowMap"], 0);
         glUniform1i(program["uTexture"], 1);
-        const float texel =
-            1.0f / static_cast<float>(std::clamp(config.shadowMapSizePixels, 256, 4096));
-        glUniform2f(program["uShadowTexel"], texel, texel);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadowTexture);
     }
@@ -790,83 +834,127 @@ struct Renderer::Impl {
         glBindVertexArray(0);
     }
 
+    // What every pass of one frame draws from, worked out once.
+    struct FrameSetup {
+        glm::ivec2 viewport{0};       // the whole target: the UI
+        glm::ivec2 sceneViewport{0};  // the 3D scene: smaller while drawn below full scale
+        bool scaled = false;
+        GLuint targetFramebuffer = 0;
+        glm::mat4 viewProjection{1.0f};
+        glm::mat4 lightViewProjection{1.0f};
+        Frustum frustum;
+        Frustum lightFrustum;
+        bool shadowsOn = false;
+        glm::vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
+    };
+
     void Draw(const DrawList& list, glm::ivec2 framebufferSize) {
         stats = {};
         ++frame;
         if (!ready || contextLost) return;
-        const glm::ivec2 viewport = (list.viewportPixels.x > 0 && list.viewportPixels.y > 0)
-                                        ? list.viewportPixels
-                                        : framebufferSize;
-        if (viewport.x <= 0 || viewport.y <= 0) return;
-        GLint targetFramebuffer = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &targetFramebuffer);
-
-        const float aspect = static_cast<float>(viewport.x) / static_cast<float>(viewport.y);
-        const glm::mat4 viewProjection =
-            ProjectionMatrix(list.camera, aspect) * ViewMatrix(list.camera);
-        const Frustum frustum = FrustumFromMatrix(viewProjection);
-        const glm::mat4 lightViewProjection = LightViewProjection(list);
-        const Frustum lightFrustum = FrustumFromMatrix(lightViewProjection);
-        const bool shadowsOn = list.light.castShadows && shadowFramebuffer != 0;
+        FrameSetup setup;
+        setup.viewport = (list.viewportPixels.x > 0 && list.viewportPixels.y > 0)
+                             ? list.viewportPixels
+                             : framebufferSize;
+        if (setup.viewport.x <= 0 || setup.viewport.y <= 0) return;
+        setup.sceneViewport = setup.viewport;
+        if (renderScale < 0.999f && PrepareSceneTarget(setup.viewport)) {
+            setup.scaled = true;
+            setup.sceneViewport = glm::max(
+                glm::ivec2(glm::round(glm::vec2(setup.viewport) * renderScale)), glm::ivec2(1));
+        }
+        stats.renderScale = setup.scaled ? renderScale : 1.0f;
+        GLint target = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+        setup.targetFramebuffer = static_cast<GLuint>(target);
+        const float aspect =
+            static_cast<float>(setup.viewport.x) / static_cast<float>(setup.viewport.y);
+        setup.viewProjection = ProjectionMatrix(list.camera, aspect) * ViewMatrix(list.camera);
+        setup.frustum = FrustumFromMatrix(setup.viewProjection);
+        setup.lightViewProjection = LightViewProjection(list);
+        setup.lightFrustum = FrustumFromMatrix(setup.lightViewProjection);
+        setup.shadowsOn = list.light.castShadows && shadowFramebuffer != 0;
         const glm::quat cameraRotation = glm::normalize(list.camera.rotation);
-        const glm::vec3 cameraRight = cameraRotation * glm::vec3(1, 0, 0);
-        const glm::vec3 cameraUp = cameraRotation * glm::vec3(0, 1, 0);
-        const glm::vec3 cameraForward = cameraRotation * glm::vec3(0, 0, 1);
+        setup.cameraRight = cameraRotation * glm::vec3(1, 0, 0);
+        setup.cameraUp = cameraRotation * glm::vec3(0, 1, 0);
+        setup.cameraForward = cameraRotation * glm::vec3(0, 0, 1);
 
-        // Sort the mesh instances into opaque, shadow and transparent work, culling as we go.
+        SortMeshes(list, setup);
+        if (frame % 60 == 0) EvictUnused();
+        if (setup.shadowsOn) ShadowPass(setup);
+        BeginMainPass(list, setup);
+        OpaquePass(list, setup);
+        WaterPass(list, setup);
+        TransparentPass();
+        ParticlePass(list, setup);
+        WorldSpritePass(list, setup);
+        if (setup.scaled) UpscalePass(setup);
+        UiPass(list, setup);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glUseProgram(0);
+    }
+
+    // Sorts the mesh instances into opaque, shadow and transparent batches, culling as it goes,
+    // and uploads their instance records.
+    void SortMeshes(const DrawList& list, const FrameSetup& setup) {
         instances.clear();
         opaqueBatches.clear();
+        silhouetteBatches.clear();
         shadowBatches.clear();
         transparentBatches.clear();
-        std::vector<std::pair<BatchKey, size_t>> opaqueItems, shadowItems;
-        std::vector<std::pair<float, size_t>> transparentItems;
+        opaqueItems.clear();
+        silhouetteItems.clear();
+        shadowItems.clear();
+        transparentItems.clear();
+        casters.clear();
+        nearest.assign(list.meshes.size(), 0.0f);
+        float floorY = list.water ? list.water->heightMeters : std::numeric_limits<float>::max();
         for (size_t i = 0; i < list.meshes.size(); ++i) {
             const MeshInstance& instance = list.meshes[i];
             if (!instance.mesh) {
-                if (std::find(warnedNullMeshes.begin(), warnedNullMeshes.end(), instance.meshId) ==
-                    warnedNullMeshes.end()) {
-                    warnedNullMeshes.push_back(instance.meshId);
-                    Log::Warning("render: mesh instance " + std::to_string(instance.meshId) +
-                                 " has no mesh data; skipped");
-                }
+                WarnNullMesh(instance.meshId);
                 continue;
             }
             GpuMesh* gpu = Prepare(instance);
             if (gpu->indexCount == 0) continue;
             glm::vec3 worldMin, worldMax;
             TransformBounds(instance.model, gpu->boundsMin, gpu->boundsMax, worldMin, worldMax);
-            const BatchKey key{instance.meshId, instance.texture,
-                               instance.flags & (MeshUnlit | MeshDoubleSided | MeshReceiveShadow)};
             const bool transparent = (instance.flags & MeshTransparent) != 0;
-            if (shadowsOn && !transparent && (instance.flags & MeshCastShadow) &&
-                lightFrustum.IntersectsBox(worldMin, worldMax))
-                shadowItems.push_back({{instance.meshId, 0, 0}, i});
-            if (!frustum.IntersectsBox(worldMin, worldMax)) {
+            if (setup.shadowsOn && !transparent && (instance.flags & MeshCastShadow) &&
+                setup.lightFrustum.IntersectsBox(worldMin, worldMax))
+                casters.push_back({worldMin, worldMax, i});
+            if (instance.flags & MeshReceiveShadow) floorY = std::min(floorY, worldMin.y);
+            if (!setup.frustum.IntersectsBox(worldMin, worldMax)) {
                 ++stats.meshInstancesCulled;
                 continue;
             }
             ++stats.meshInstancesDrawn;
+            const glm::vec3 eye = list.camera.positionWorld;
+            nearest[i] = glm::distance(glm::clamp(eye, worldMin, worldMax), eye);
             if (transparent) {
-                transparentItems.push_back(
-                    {glm::dot((worldMin + worldMax) * 0.5f - list.camera.positionWorld,
-                              cameraForward),
-                     i});
+                const float depth = glm::dot(
+                    (worldMin + worldMax) * 0.5f - list.camera.positionWorld, setup.cameraForward);
+                transparentItems.push_back({depth, i});
+            } else if (instance.flags & MeshSilhouette) {
+                silhouetteItems.push_back({KeyOf(instance), i});
             } else {
-                opaqueItems.push_back({key, i});
+                opaqueItems.push_back({KeyOf(instance), i});
             }
         }
-        BuildBatches(list, opaqueItems, opaqueBatches, false);
+        for (const Caster& caster : casters)
+            if (ShadowReachesView(caster, floorY, list.light.directionWorld, setup.frustum))
+                shadowItems.push_back({ShadowKeyOf(list.meshes[caster.index]), caster.index});
+        FrontToBack(list, opaqueItems, opaqueBatches);
+        FrontToBack(list, silhouetteItems, silhouetteBatches);
         BuildBatches(list, shadowItems, shadowBatches, false);
+        // Back to front; instances stay in that order, so neighbours of one mesh still share a
+        // draw.
         std::sort(transparentItems.begin(), transparentItems.end(),
                   [](const auto& a, const auto& b) { return a.first > b.first; });
-        std::vector<std::pair<BatchKey, size_t>> transparentKeys;
-        for (const auto& [depth, index] : transparentItems) {
-            const MeshInstance& instance = list.meshes[index];
-            transparentKeys.push_back(
-                {{instance.meshId, instance.texture,
-                  instance.flags & (MeshUnlit | MeshDoubleSided | MeshReceiveShadow)},
-                 index});
-        }
+        transparentKeys.clear();
+        for (const auto& [depth, index] : transparentItems)
+            transparentKeys.push_back({KeyOf(list.meshes[index]), index});
         BuildBatches(list, transparentKeys, transparentBatches, true);
         if (!instances.empty()) {
             glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
@@ -874,30 +962,82 @@ struct Renderer::Impl {
             glBufferData(GL_ARRAY_BUFFER, bytes, instances.data(), GL_STREAM_DRAW);
             stats.streamBytesUploaded += bytes;
         }
-        if (frame % 60 == 0) EvictUnused();
+    }
 
-        // Shadow pass.
-        if (shadowsOn) {
-            const int shadowSize = std::clamp(config.shadowMapSizePixels, 256, 4096);
-            glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
-            glViewport(0, 0, shadowSize, shadowSize);
-            glDepthMask(GL_TRUE);
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_LEQUAL);
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(2.0f, 4.0f);
-            glDisable(GL_CULL_FACE);
-            glUseProgram(depthProgram.id);
-            glUniformMatrix4fv(depthProgram["uLightViewProjection"], 1, GL_FALSE,
-                               glm::value_ptr(lightViewProjection));
-            DrawBatches(shadowBatches, true);
-            glDisable(GL_POLYGON_OFFSET_FILL);
-        }
+    // Opaque work nearest first, instances within a draw too, so that the depth test rejects
+    // what lies behind before it is shaded.
+    void FrontToBack(const DrawList& list, std::vector<std::pair<BatchKey, size_t>>& items,
+                     std::vector<Batch>& batches) {
+        std::sort(items.begin(), items.end(), [&](const auto& a, const auto& b) {
+            if (!(a.first == b.first)) return a.first < b.first;
+            return nearest[a.second] < nearest[b.second];
+        });
+        BuildBatches(list, items, batches, true);
+        std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) {
+            return a.nearestMeters < b.nearestMeters;
+        });
+    }
 
-        // Main pass: sky, opaque meshes, water, transparent meshes, particles, world sprites, UI.
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(targetFramebuffer));
-        glViewport(0, 0, viewport.x, viewport.y);
+    // A caster matters when the box its shadow sweeps, from the caster down along the light to
+    // the lowest receiver, meets the view. Light too flat to reach a floor keeps every caster.
+    static bool ShadowReachesView(const Caster& caster, float floorY, glm::vec3 lightDirection,
+                                  const Frustum& view) {
+        if (view.IntersectsBox(caster.worldMin, caster.worldMax)) return true;
+        if (glm::length(lightDirection) < 1e-6f) return true;
+        const glm::vec3 d = glm::normalize(lightDirection);
+        if (d.y > -0.05f || floorY == std::numeric_limits<float>::max()) return true;
+        const float drop = std::max(caster.worldMax.y - floorY, 0.0f);
+        const glm::vec3 sweep = d * (drop / -d.y);
+        return view.IntersectsBox(glm::min(caster.worldMin, caster.worldMin + sweep),
+                                  glm::max(caster.worldMax, caster.worldMax + sweep));
+    }
+
+    // The shadow map needs only the geometry and which faces to keep.
+    static BatchKey ShadowKeyOf(const MeshInstance& instance) {
+        const BatchKey key = KeyOf(instance);
+        return {key.mesh, 0, key.flags & (MeshDoubleSided | kMirroredBatch)};
+    }
+
+    static BatchKey KeyOf(const MeshInstance& instance) {
+        const bool mirrored = glm::determinant(glm::mat3(instance.model)) < 0.0f;
+        return {instance.meshId, instance.texture,
+                (instance.flags & (MeshUnlit | MeshDoubleSided | MeshReceiveShadow)) |
+                    (mirrored ? kMirroredBatch : 0u)};
+    }
+
+    void WarnNullMesh(MeshId id) {
+        if (std::find(warnedNullMeshes.begin(), warnedNullMeshes.end(), id) !=
+            warnedNullMeshes.end())
+            return;
+        warnedNullMeshes.push_back(id);
+        Log::Warning("render: mesh instance " + std::to_string(id) + " has no mesh data; skipped");
+    }
+
+    void ShadowPass(const FrameSetup& setup) {
+        const int shadowSize = std::clamp(config.shadowMapSizePixels, 256, 4096);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+        glViewport(0, 0, shadowSize, shadowSize);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 4.0f);
+        glCullFace(GL_BACK);
+        glUseProgram(depthProgram.id);
+        glUniformMatrix4fv(depthProgram["uLightViewProjection"], 1, GL_FALSE,
+                           glm::value_ptr(setup.lightViewProjection));
+        const int before = stats.drawCalls;
+        DrawBatches(shadowBatches, BatchMode::DepthOnly);
+        stats.shadowDrawCalls = stats.drawCalls - before;
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    // The sky: the target cleared to the clear colour.
+    void BeginMainPass(const DrawList& list, const FrameSetup& setup) {
+        glBindFramebuffer(GL_FRAMEBUFFER,
+                          setup.scaled ? sceneFramebuffer : setup.targetFramebuffer);
+        glViewport(0, 0, setup.sceneViewport.x, setup.sceneViewport.y);
         glClearColor(list.clearColour.r, list.clearColour.g, list.clearColour.b,
                      list.clearColour.a);
         glDepthMask(GL_TRUE);
@@ -907,71 +1047,195 @@ struct Renderer::Impl {
         glDisable(GL_BLEND);
         glFrontFace(GL_CW);
         glCullFace(GL_BACK);
+    }
 
+    void OpaquePass(const DrawList& list, const FrameSetup& setup) {
         glUseProgram(meshProgram.id);
-        SetLightingUniforms(meshProgram, list, viewProjection, lightViewProjection, shadowsOn);
-        DrawBatches(opaqueBatches, false);
+        SetLightingUniforms(meshProgram, list, setup.viewProjection, setup.lightViewProjection,
+                            setup.shadowsOn);
+        DrawBatches(opaqueBatches, BatchMode::Lit);
+        if (silhouetteBatches.empty()) return;
+        SilhouettePass(list, setup);
+        glUseProgram(meshProgram.id);
+        DrawBatches(silhouetteBatches, BatchMode::Lit);
+    }
 
+    // Flagged meshes where what is already drawn hides them: flat, blended, no depth written.
+    // They are drawn for real right after, so they never hide themselves.
+    void SilhouettePass(const DrawList& list, const FrameSetup& setup) {
+        glUseProgram(silhouetteProgram.id);
+        glUniformMatrix4fv(silhouetteProgram["uViewProjection"], 1, GL_FALSE,
+                           glm::value_ptr(setup.viewProjection));
+        glUniform3fv(silhouetteProgram["uCameraPosition"], 1,
+                     glm::value_ptr(list.camera.positionWorld));
+        glUniform1f(silhouetteProgram["uPull"], list.silhouettePullMeters);
+        glUniform4fv(silhouetteProgram["uTint"], 1, glm::value_ptr(list.silhouetteTint));
+        glDepthFunc(GL_GREATER);
+        glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        if (list.water) {
-            const WaterPlane& water = *list.water;
-            glDisable(GL_CULL_FACE);
-            glUseProgram(waterProgram.id);
-            SetLightingUniforms(waterProgram, list, viewProjection, lightViewProjection, shadowsOn);
-            glUniform4f(waterProgram["uWaterPlane"], water.centreWorld.x, water.heightMeters,
-                        water.centreWorld.y, water.sizeMeters);
-            glUniform4f(waterProgram["uWaves"], water.waveAmplitudeMeters, water.waveLengthMeters,
-                        water.waveSpeed, list.timeSeconds);
-            glUniform4fv(waterProgram["uDeepColour"], 1, glm::value_ptr(water.deepColour));
-            glUniform4fv(waterProgram["uShallowColour"], 1, glm::value_ptr(water.shallowColour));
-            glBindVertexArray(waterVao);
-            glDrawElements(GL_TRIANGLES, waterIndexCount, GL_UNSIGNED_INT, nullptr);
-            glBindVertexArray(0);
-            ++stats.drawCalls;
-            stats.triangles += waterIndexCount / 3;
-        }
+        DrawBatches(silhouetteBatches, BatchMode::Flat);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LEQUAL);
+    }
 
-        if (!transparentBatches.empty()) {
-            glDepthMask(GL_FALSE);
-            glUseProgram(meshProgram.id);
-            DrawBatches(transparentBatches, false);
-        }
+    // Blended over the opaque meshes; it writes depth, so what lies under the surface stays under.
+    void WaterPass(const DrawList& list, const FrameSetup& setup) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        if (!list.water) return;
+        const WaterPlane& water = *list.water;
+        // Only the patches of the lattice in view (waves up and down included) are drawn.
+        const float reach = std::abs(water.waveAmplitudeMeters) * 1.5f + 0.05f;
+        const auto seen = HorizontalSlabInView(setup.viewProjection, water.heightMeters - reach,
+                                               water.heightMeters + reach);
+        if (!seen) return;
+        if (water.sizeMeters <= 0.0f) return;
+        const glm::vec2 origin = water.centreWorld - glm::vec2(water.sizeMeters * 0.5f);
+        const float patchMeters = water.sizeMeters / kWaterPatches;
+        const glm::ivec2 first =
+            glm::clamp(glm::ivec2(glm::floor((glm::vec2(seen->x, seen->y) - origin) / patchMeters)),
+                       0, kWaterPatches);
+        const glm::ivec2 last =
+            glm::clamp(glm::ivec2(glm::ceil((glm::vec2(seen->z, seen->w) - origin) / patchMeters)),
+                       0, kWaterPatches);
+        const glm::ivec2 patches = last - first;
+        if (patches.x <= 0 || patches.y <= 0) return;
+        glDisable(GL_CULL_FACE);
+        glUseProgram(waterProgram.id);
+        SetLightingUniforms(waterProgram, list, setup.viewProjection, setup.lightViewProjection,
+                            setup.shadowsOn);
+        glUniform4f(waterProgram["uWaterLattice"], origin.x, origin.y,
+                    water.sizeMeters / kWaterGridCells, water.heightMeters);
+        glUniform3f(waterProgram["uWaterPatches"], static_cast<float>(first.x),
+                    static_cast<float>(first.y), static_cast<float>(patches.x));
+        glUniform1f(waterProgram["uWaterPatchCells"], static_cast<float>(kWaterPatchCells));
+        glUniform4f(waterProgram["uWaves"], water.waveAmplitudeMeters, water.waveLengthMeters,
+                    water.waveSpeed, list.timeSeconds);
+        glUniform4fv(waterProgram["uDeepColour"], 1, glm::value_ptr(water.deepColour));
+        glUniform4fv(waterProgram["uShallowColour"], 1, glm::value_ptr(water.shallowColour));
+        glBindVertexArray(waterVao);
+        glDrawElementsInstanced(GL_TRIANGLES, waterIndexCount, GL_UNSIGNED_INT, nullptr,
+                                patches.x * patches.y);
+        glBindVertexArray(0);
+        ++stats.drawCalls;
+        stats.triangles += waterIndexCount / 3 * patches.x * patches.y;
+    }
 
+    // The lighting uniforms of the mesh program are still set from the opaque pass.
+    void TransparentPass() {
+        if (transparentBatches.empty()) return;
+        glDepthMask(GL_FALSE);
+        glUseProgram(meshProgram.id);
+        DrawBatches(transparentBatches, BatchMode::Lit);
+    }
+
+    void ParticlePass(const DrawList& list, const FrameSetup& setup) {
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         particles.clear();
         for (const ParticleInstance& particle : list.particles) {
             if (particle.colour.a <= 0.0f || particle.sizeMeters <= 0.0f) continue;
-            if (!frustum.IntersectsSphere(particle.positionWorld, particle.sizeMeters)) continue;
+            if (!setup.frustum.IntersectsSphere(particle.positionWorld, particle.sizeMeters))
+                continue;
             particles.push_back({glm::vec4(particle.positionWorld, particle.sizeMeters),
                                  particle.colour,
                                  {glm::radians(particle.rotationDegrees),
                                   particle.shape == SpriteShape::Circle ? 1.0f : 0.0f}});
         }
-        if (!particles.empty()) {
-            glUseProgram(particleProgram.id);
-            glUniformMatrix4fv(particleProgram["uViewProjection"], 1, GL_FALSE,
-                               glm::value_ptr(viewProjection));
-            glUniform3fv(particleProgram["uCameraRight"], 1, glm::value_ptr(cameraRight));
-            glUniform3fv(particleProgram["uCameraUp"], 1, glm::value_ptr(cameraUp));
-            glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
-            const auto bytes = static_cast<GLsizeiptr>(particles.size() * sizeof(ParticleData));
-            glBufferData(GL_ARRAY_BUFFER, bytes, particles.data(), GL_STREAM_DRAW);
-            stats.streamBytesUploaded += bytes;
-            glBindVertexArray(particleVao);
-            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(particles.size()));
-            glBindVertexArray(0);
-            ++stats.drawCalls;
-            stats.triangles += static_cast<int64_t>(particles.size() * 2);
+        if (particles.empty()) return;
+        glUseProgram(particleProgram.id);
+        glUniformMatrix4fv(particleProgram["uViewProjection"], 1, GL_FALSE,
+                           glm::value_ptr(setup.viewProjection));
+        glUniform3fv(particleProgram["uCameraRight"], 1, glm::value_ptr(setup.cameraRight));
+        glUniform3fv(particleProgram["uCameraUp"], 1, glm::value_ptr(setup.cameraUp));
+        glBindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+        const auto bytes = static_cast<GLsizeiptr>(particles.size() * sizeof(ParticleData));
+        glBufferData(GL_ARRAY_BUFFER, bytes, particles.data(), GL_STREAM_DRAW);
+        stats.streamBytesUploaded += bytes;
+        glBindVertexArray(particleVao);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(particles.size()));
+        glBindVertexArray(0);
+        ++stats.drawCalls;
+        stats.triangles += static_cast<int64_t>(particles.size() * 2);
+    }
+
+    // The scene target, as large as the whole viewport (a smaller scale draws into a corner of
+    // it, so changing the scale allocates nothing). False when it cannot be made: full scale.
+    bool PrepareSceneTarget(glm::ivec2 size) {
+        if (sceneTargetFailed) return false;
+        if (sceneFramebuffer && sceneTargetSize == size) return true;
+        DeleteSceneTarget();
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        glGenTextures(1, &sceneColour);
+        glBindTexture(GL_TEXTURE_2D, sceneColour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenRenderbuffers(1, &sceneDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+        glGenFramebuffers(1, &sceneFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColour, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        if (!complete) {
+            Log::Warning("render: the scaled scene target is incomplete; drawing at full scale");
+            DeleteSceneTarget();
+            sceneTargetFailed = true;
+            return false;
         }
+        if (!emptyVao) glGenVertexArrays(1, &emptyVao);
+        sceneTargetSize = size;
+        return true;
+    }
 
+    void DeleteSceneTarget() {
+        if (sceneFramebuffer) glDeleteFramebuffers(1, &sceneFramebuffer);
+        if (sceneColour) glDeleteTextures(1, &sceneColour);
+        if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+        sceneFramebuffer = sceneColour = sceneDepth = 0;
+        sceneTargetSize = glm::ivec2(0);
+    }
+
+    void UpscalePass(const FrameSetup& setup) {
+        glBindFramebuffer(GL_FRAMEBUFFER, setup.targetFramebuffer);
+        glViewport(0, 0, setup.viewport.x, setup.viewport.y);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glUseProgram(upscaleProgram.id);
+        const glm::vec2 full(sceneTargetSize), drawn(setup.sceneViewport);
+        glUniform2fv(upscaleProgram["uUvScale"], 1, glm::value_ptr(drawn / full));
+        glUniform2fv(upscaleProgram["uUvMax"], 1, glm::value_ptr((drawn - 0.5f) / full));
+        glUniform1i(upscaleProgram["uScene"], 4);
+        glActiveTexture(GL_TEXTURE4);
+        glBindTexture(GL_TEXTURE_2D, sceneColour);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        ++stats.drawCalls;
+        ++stats.triangles;
+        glEnable(GL_BLEND);
+    }
+
+    void WorldSpritePass(const DrawList& list, const FrameSetup& setup) {
         worldSprites.clear();
-        AddWorldSprites(list, cameraRight, cameraUp);
-        AddWorldTexts(list, cameraRight, cameraUp);
-        DrawSprites(worldSprites, viewProjection);
+        AddWorldSprites(list, setup.cameraRight, setup.cameraUp);
+        AddWorldTexts(list, setup.cameraRight, setup.cameraUp);
+        DrawSprites(worldSprites, setup.viewProjection);
+    }
 
-        // Screen space: pixels with the origin at the top-left.
+    // Screen space: pixels with the origin at the top-left, in the order the UI list gives.
+    void UiPass(const DrawList& list, const FrameSetup& setup) {
         glDisable(GL_DEPTH_TEST);
         uiSprites.clear();
         for (const UiList::Entry& entry : list.ui.Order()) {
@@ -983,17 +1247,14 @@ struct Renderer::Impl {
         if (list.fadeAlpha > 0.0f) {
             UiRect fade;
             fade.minPixels = {0.0f, 0.0f};
-            fade.maxPixels = glm::vec2(viewport);
+            fade.maxPixels = glm::vec2(setup.viewport);
             fade.colour = glm::vec4(list.fadeColour, std::min(list.fadeAlpha, 1.0f));
             AddUiRect(fade);
         }
-        const glm::mat4 pixels = glm::orthoLH_NO(0.0f, static_cast<float>(viewport.x),
-                                                 static_cast<float>(viewport.y), 0.0f, -1.0f, 1.0f);
+        const glm::mat4 pixels =
+            glm::orthoLH_NO(0.0f, static_cast<float>(setup.viewport.x),
+                            static_cast<float>(setup.viewport.y), 0.0f, -1.0f, 1.0f);
         DrawSprites(uiSprites, pixels);
-
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        glUseProgram(0);
     }
 };
 
@@ -1027,6 +1288,9 @@ void Renderer::Draw(const DrawList& list, glm::ivec2 framebufferSizePixels) {
 }
 const RenderStats& Renderer::Stats() const {
     return impl_->stats;
+}
+void Renderer::SetRenderScale(float scale) {
+    impl_->renderScale = std::isfinite(scale) ? std::clamp(scale, 0.25f, 1.0f) : 1.0f;
 }
 const FontAtlas* Renderer::Font() const {
     return impl_->font ? &*impl_->font : nullptr;

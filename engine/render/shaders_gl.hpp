@@ -4,8 +4,8 @@
 
 namespace floe::shaders {
 
-// Lit meshes, instanced: toon bands, rim light, hemisphere ambient, shadow map, fog.
-inline constexpr const char* kMeshVertex = R"(#version 300 es
+// What every instanced mesh vertex reads: the mesh's vertex, the instance's matrix and colour.
+inline constexpr const char* kInstancedMeshInputs = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -14,6 +14,19 @@ layout(location = 4) in vec4 aModel1;
 layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aColour;
+layout(location = 8) in vec4 aVertexColour;
+mat4 InstanceModel() {
+  return mat4(aModel0, aModel1, aModel2, aModel3);
+}
+// Inverse-transpose of rotation * scale without inverting: divide by the squared axis scales.
+vec3 InstanceNormal() {
+  vec3 scale2 = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
+  return mat3(InstanceModel()) * (aNormal / max(scale2, vec3(1e-8)));
+}
+)";
+
+// Lit meshes, instanced: toon bands, rim light, hemisphere ambient, shadow map, fog.
+inline constexpr const char* kMeshVertexBody = R"(
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 out vec3 vNormal;
@@ -22,14 +35,11 @@ out vec2 vUv;
 out vec4 vColour;
 out vec4 vShadow;
 void main() {
-  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-  vec4 world = model * vec4(aPosition, 1.0);
-  // Inverse-transpose of rotation * scale without inverting: divide by the squared axis scales.
-  vec3 scale2 = vec3(dot(aModel0.xyz, aModel0.xyz), dot(aModel1.xyz, aModel1.xyz), dot(aModel2.xyz, aModel2.xyz));
-  vNormal = mat3(model) * (aNormal / max(scale2, vec3(1e-8)));
+  vec4 world = InstanceModel() * vec4(aPosition, 1.0);
+  vNormal = InstanceNormal();
   vWorld = world.xyz;
   vUv = aUv;
-  vColour = aColour;
+  vColour = aColour * aVertexColour;
   vShadow = uLightViewProjection * world;
   gl_Position = uViewProjection * world;
 }
@@ -45,19 +55,14 @@ uniform vec3 uFogColour;
 uniform vec2 uFogRange;
 uniform bool uShadowsOn;
 uniform highp sampler2DShadow uShadowMap;
-uniform vec2 uShadowTexel;
 
 float ShadowAt(vec4 shadowClip) {
   if (!uShadowsOn) return 1.0;
   vec3 p = shadowClip.xyz / shadowClip.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float depth = p.z - 0.0015;
-  // Four bilinear compares: a soft 3x3 texel edge.
-  float sum = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, depth));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, depth));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, depth));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, depth));
-  return sum * 0.25;
+  // One compare with linear filtering: the four nearest texels blended, a soft 2x2 edge. Four
+  // such taps (3x3) cost a software rasteriser a seventh of the whole frame for little to see.
+  return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
 }
 
 // Soft toon bands: shadowed, half lit, fully lit.
@@ -105,6 +110,64 @@ void main() {
 }
 )";
 
+// Silhouettes: flagged meshes again, only where something nearer hides them. The vertices come
+// `uPull` metres towards the eye first, so a sled sunk a little into the snow it rides on is not
+// drawn through it.
+inline constexpr const char* kSilhouetteVertexBody = R"(
+uniform mat4 uViewProjection;
+uniform vec3 uCameraPosition;
+uniform float uPull;
+out vec3 vNormal;
+out vec3 vToEye;
+out vec4 vColour;
+void main() {
+  vec3 world = (InstanceModel() * vec4(aPosition, 1.0)).xyz;
+  vec3 toEye = uCameraPosition - world;
+  world += normalize(toEye) * min(uPull, length(toEye) * 0.5);
+  vNormal = InstanceNormal();
+  vToEye = toEye;
+  vColour = aColour * aVertexColour;
+  gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+inline constexpr const char* kSilhouetteFragment = R"(#version 300 es
+precision mediump float;
+in vec3 vNormal;
+in vec3 vToEye;
+in vec4 vColour;
+uniform vec4 uTint;
+out vec4 outColour;
+void main() {
+  // Brighter towards the outline, so the shape reads against the wall in front of it.
+  float rim = 1.0 - abs(dot(normalize(vNormal), normalize(vToEye)));
+  vec3 colour = mix(vColour.rgb, uTint.rgb, 0.5) * 0.85 + rim * 0.35;
+  outColour = vec4(colour, uTint.a * (0.8 + 0.2 * rim));
+}
+)";
+
+// The 3D scene drawn below full resolution, stretched over the screen: one triangle covering it.
+inline constexpr const char* kUpscaleVertex = R"(#version 300 es
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUpscaleFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uUvScale;  // the drawn corner of the texture
+uniform vec2 uUvMax;    // half a texel in from that corner's edge, so nothing outside bleeds in
+out vec4 outColour;
+void main() {
+  outColour = vec4(texture(uScene, min(vUv * uUvScale, uUvMax)).rgb, 1.0);
+}
+)";
+
 inline constexpr const char* kDepthVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 3) in vec4 aModel0;
@@ -142,14 +205,18 @@ inline constexpr const char* kWaterVertexBody = R"(
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
-uniform vec4 uWaterPlane;   // centre x, height, centre z, size
+uniform vec4 uWaterLattice;   // corner x, corner z, cell size, height
+uniform vec3 uWaterPatches;   // first patch x, first patch z, patches per row
+uniform float uWaterPatchCells;
 out vec3 vWorld;
 out vec4 vShadow;
 void main() {
-  vec2 xz = uWaterPlane.xz + aPosition.xz * uWaterPlane.w;
+  float row = floor(float(gl_InstanceID) / uWaterPatches.z);
+  vec2 tile = uWaterPatches.xy + vec2(float(gl_InstanceID) - row * uWaterPatches.z, row);
+  vec2 xz = uWaterLattice.xy + (tile * uWaterPatchCells + aPosition.xz) * uWaterLattice.z;
   vec2 slope;
   float h = WaveHeight(xz, slope);
-  vec4 world = vec4(xz.x, uWaterPlane.y + h, xz.y, 1.0);
+  vec4 world = vec4(xz.x, uWaterLattice.w + h, xz.y, 1.0);
   vWorld = world.xyz;
   vShadow = uLightViewProjection * world;
   gl_Position = uViewProjection * world;

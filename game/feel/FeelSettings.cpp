@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/audio/audio.hpp"
+#include "engine/render/render.hpp"
 #include "game/core/SaveSystemManager.hpp"
 
 namespace floe {
@@ -23,6 +24,7 @@ void FeelSettings::Restore() {
     Audio::SetSoundEnabled(LoadToggle(kSoundKey));
     Audio::SetMusicEnabled(LoadToggle(kMusicKey));
     Audio::SetVibrationEnabled(LoadToggle(kVibrationKey));
+    RenderQuality::SetShadows(LoadToggle(kShadowsKey));
 }
 
 void FeelSettings::SetSound(bool on) {
@@ -40,6 +42,11 @@ void FeelSettings::SetVibration(bool on) {
     SaveSystemManager::SaveField(kVibrationKey, on ? 1 : 0);
 }
 
+void FeelSettings::SetShadows(bool on) {
+    RenderQuality::SetShadows(on);
+    SaveSystemManager::SaveField(kShadowsKey, on ? 1 : 0);
+}
+
 bool FeelSettings::sound() {
     return Audio::soundEnabled();
 }
@@ -48,6 +55,9 @@ bool FeelSettings::music() {
 }
 bool FeelSettings::vibration() {
     return Audio::vibrationEnabled();
+}
+bool FeelSettings::shadows() {
+    return RenderQuality::shadows();
 }
 
 }  // namespace floe

@@ -15,10 +15,12 @@ void SettingsPanel::Describe(TypeBuilder<SettingsPanel>& t) {
         .Field("musicTxt", &SettingsPanel::musicTxt)
         .Field("vibrationTxt", &SettingsPanel::vibrationTxt)
         .Field("installButton", &SettingsPanel::installButton)
+        .Field("shadowsTxt", &SettingsPanel::shadowsTxt)
         .Field("pauseWhileOpen", &SettingsPanel::pauseWhileOpen)
         .Field("soundLabel", &SettingsPanel::soundLabel)
         .Field("musicLabel", &SettingsPanel::musicLabel)
         .Field("vibrationLabel", &SettingsPanel::vibrationLabel)
+        .Field("shadowsLabel", &SettingsPanel::shadowsLabel)
         .Field("onText", &SettingsPanel::onText)
         .Field("offText", &SettingsPanel::offText)
         .Field("onColor", &SettingsPanel::onColor)
@@ -31,6 +33,7 @@ void SettingsPanel::Describe(TypeBuilder<SettingsPanel>& t) {
         .Method("ToggleMusic", &SettingsPanel::ToggleMusic)
         .Method("ToggleVibration", &SettingsPanel::ToggleVibration)
         .Method("InstallApp", &SettingsPanel::InstallApp)
+        .Method("ToggleShadows", &SettingsPanel::ToggleShadows)
         .Method("RefreshLabels", &SettingsPanel::RefreshLabels);
 }
 
@@ -107,6 +110,12 @@ void SettingsPanel::ToggleVibration() {
     RefreshLabels();
 }
 
+void SettingsPanel::ToggleShadows() {
+    FeelSettings::SetShadows(!FeelSettings::shadows());
+    Feedback::Emit(&Feedback::OnButtonTap);
+    RefreshLabels();
+}
+
 void SettingsPanel::InstallApp() {
     Feedback::Emit(&Feedback::OnButtonTap);
     AppInstall::Prompt();
@@ -128,6 +137,7 @@ void SettingsPanel::RefreshLabels() {
     SetLabel(soundTxt.Get(), soundLabel, FeelSettings::sound());
     SetLabel(musicTxt.Get(), musicLabel, FeelSettings::music());
     SetLabel(vibrationTxt.Get(), vibrationLabel, FeelSettings::vibration());
+    SetLabel(shadowsTxt.Get(), shadowsLabel, FeelSettings::shadows());
 }
 
 }  // namespace floe

@@ -1,9 +1,11 @@
 #pragma once
-// The settings panel, opened from the gear button on the HUD: sound, music and vibration
-// toggles (each a Button whose label reads "Sound: On" / "Sound: Off"), and a resume button.
+// The settings panel, opened from the gear button on the HUD: sound, music, vibration and
+// shadow toggles (each a Button whose label reads "Sound: On" / "Sound: Off"), and a resume
+// button.
 // While it is open the game is paused (pauseWhileOpen). Scene data wires the buttons' onClick
-// hooks to OpenPanel, ClosePanel, ToggleSound, ToggleMusic, ToggleVibration and InstallApp.
-// The install button is shown only while the host offers to install the game (AppInstall).
+// hooks to OpenPanel, ClosePanel, ToggleSound, ToggleMusic, ToggleVibration, ToggleShadows and
+// InstallApp. The install button is shown only while the host offers to install the game
+// (AppInstall).
 #include <string>
 
 #include "engine/data/data.hpp"
@@ -21,10 +23,12 @@ class SettingsPanel : public Component {
     Ref<Text> musicTxt;
     Ref<Text> vibrationTxt;
     Ref<GameObject> installButton;  // shown only while installing is offered
+    Ref<Text> shadowsTxt;
     bool pauseWhileOpen = true;
     std::string soundLabel = "Sound";
     std::string musicLabel = "Music";
     std::string vibrationLabel = "Vibration";
+    std::string shadowsLabel = "Shadows";
     std::string onText = "On";
     std::string offText = "Off";
     Color onColor{1, 1, 1, 1};  // label colour of a toggle that is on
@@ -39,7 +43,8 @@ class SettingsPanel : public Component {
     void ToggleVibration();
     // Shows the host's install dialog; the entry goes, as the offer is used up.
     void InstallApp();
-    // Writes the three labels from the toggles as applied now.
+    void ToggleShadows();
+    // Writes the labels from the toggles as applied now.
     void RefreshLabels();
     bool isOpen() const;
 

@@ -2,7 +2,7 @@
 
 #include "engine/camera/camera.hpp"
 #include "engine/input/input.hpp"
-#include "engine/render/render.hpp"
+#include "engine/render/camera_view.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace floe {

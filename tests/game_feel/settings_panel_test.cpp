@@ -10,6 +10,8 @@ using SettingsPanelTest = FeelTest;
 constexpr const char* kSoundTxt = "/HUD/Settings/Panel/Card/SoundButton/Label";
 constexpr const char* kMusicTxt = "/HUD/Settings/Panel/Card/MusicButton/Label";
 constexpr const char* kVibrationTxt = "/HUD/Settings/Panel/Card/VibrationButton/Label";
+constexpr const char* kShadowsButton = "/HUD/Settings/Panel/Card/ShadowsButton";
+constexpr const char* kShadowsTxt = "/HUD/Settings/Panel/Card/ShadowsButton/Label";
 
 bool Active(World& w, const char* path) {
     GameObject* go = w.FindByPath(path);
@@ -28,6 +30,7 @@ TEST_F(SettingsPanelTest, TheGearOpensAPausedPanelAndResumeClosesIt) {
     EXPECT_EQ(Label(kSoundTxt), "Sound: On");
     EXPECT_EQ(Label(kMusicTxt), "Music: On");
     EXPECT_EQ(Label(kVibrationTxt), "Vibration: On");
+    EXPECT_EQ(Label(kShadowsTxt), "Shadows: On");
 
     const double frozen = world->time();
     Seconds(3);
@@ -58,6 +61,8 @@ TEST_F(SettingsPanelTest, TogglesApplyAtOnceAndAreSavedUnderTheirOwnKeys) {
          [] { return Audio::musicEnabled(); }},
         {"/HUD/Settings/Panel/Card/VibrationButton", "settingVibration", kVibrationTxt,
          "Vibration: Off", [] { return Audio::vibrationEnabled(); }},
+        {kShadowsButton, "settingShadows", kShadowsTxt, "Shadows: Off",
+         [] { return RenderQuality::shadows(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -95,14 +100,18 @@ TEST_F(SettingsPanelTest, TogglesSurviveARestartOnTheSameStore) {
     Tap(kGear);
     Tap(kSoundButton);
     Tap(kVibrationTxt);  // a tap on the label lands on its button
+    Tap(kShadowsButton);
     Tap("/HUD/Settings/Panel/Card/ResumeButton");
     ASSERT_FALSE(Audio::soundEnabled());
     ASSERT_FALSE(Audio::vibrationEnabled());
+    ASSERT_FALSE(RenderQuality::shadows());
+    RenderQuality::SetShadows(true);  // as a fresh program would start
 
     Start();  // a new run: a new world and a fresh audio service on the same store
     EXPECT_FALSE(Audio::soundEnabled());
     EXPECT_TRUE(Audio::musicEnabled());
     EXPECT_FALSE(Audio::vibrationEnabled());
+    EXPECT_FALSE(RenderQuality::shadows());
     EXPECT_FALSE(GamePause::IsPaused());
     Feedback::Emit(&Feedback::OnBuildingFinished);
     auto heard = Heard();
@@ -111,6 +120,7 @@ TEST_F(SettingsPanelTest, TogglesSurviveARestartOnTheSameStore) {
     EXPECT_EQ(Label(kSoundTxt), "Sound: Off");
     EXPECT_EQ(Label(kMusicTxt), "Music: On");
     EXPECT_EQ(Label(kVibrationTxt), "Vibration: Off");
+    EXPECT_EQ(Label(kShadowsTxt), "Shadows: Off");
 
     // Music off, then another run: the music does not start.
     Tap("/HUD/Settings/Panel/Card/MusicButton");

@@ -3,7 +3,7 @@
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/render/render.hpp"
+#include "engine/render/camera_view.hpp"
 
 namespace floe {
 namespace {
@@ -86,6 +86,27 @@ TEST(FrustumTest, TransformBoundsCoversARotatedScaledBox) {
     EXPECT_NEAR(max.x, 5.0f + half, 1e-4f);
     EXPECT_NEAR(max.y, 0.5f, 1e-4f);
     EXPECT_NEAR(max.z, half, 1e-4f);
+}
+
+TEST(FrustumTest, TheSeenPartOfAHorizontalSlab) {
+    CameraView down;
+    down.positionWorld = {3.0f, 10.0f, -2.0f};
+    down.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+    down.verticalFovDegrees = 90.0f;
+    const glm::mat4 vp = ProjectionMatrix(down, 1.0f) * ViewMatrix(down);
+    const auto seen = HorizontalSlabInView(vp, -0.1f, 0.1f);
+    ASSERT_TRUE(seen);
+    // 90 degrees from 10 m up: 10 m either way of the point below (a little more at the lower
+    // plane).
+    EXPECT_NEAR(seen->x, 3.0f - 10.1f, 0.05f);
+    EXPECT_NEAR(seen->z, 3.0f + 10.1f, 0.05f);
+    EXPECT_NEAR(seen->y, -2.0f - 10.1f, 0.05f);
+    EXPECT_NEAR(seen->w, -2.0f + 10.1f, 0.05f);
+
+    CameraView up = down;
+    up.rotation = glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0));
+    EXPECT_FALSE(HorizontalSlabInView(ProjectionMatrix(up, 1.0f) * ViewMatrix(up), -0.1f, 0.1f))
+        << "looking at the sky";
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "engine/render/mesh.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,8 +8,6 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 #include <string>
-
-#include "engine/render/render.hpp"
 
 namespace floe {
 namespace {
@@ -163,6 +163,47 @@ TEST(PrimitiveParamsTest, NegativeSizesAndSillySegmentCountsStillGiveValidMeshes
     }
     EXPECT_GT(SignedVolume(MakeRoundedBox({0.5f, 0.5f, 0.5f}, 5.0f, 2)),
               0.0);  // radius clamped to a sphere
+}
+
+TEST(PrimitiveParamsTest, RoundPartsGetTheFewestSegmentsThatStayWithinTolerance) {
+    constexpr float kTolerance = 0.006f;
+    for (float diameter : {0.16f, 0.5f, 1.0f, 3.0f}) {
+        PrimitiveParams params;
+        params.kind = PrimitiveKind::Sphere;
+        params.size = glm::vec3(diameter);
+        params.segments = 24;
+        params.segments = SegmentsWithin(params, kTolerance);
+        SCOPED_TRACE(diameter);
+        EXPECT_LE(params.segments, 24) << "never more than asked";
+        if (params.segments == 24) continue;  // capped: the mesh asked for
+        // The facets' middles lie within the tolerance of the sphere (a facet's middle strays
+        // a little more than its edges).
+        const Mesh mesh = MakePrimitive(params);
+        float worst = 0.0f;
+        for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+            const glm::vec3 centre = (mesh.vertices[mesh.indices[t]].position +
+                                      mesh.vertices[mesh.indices[t + 1]].position +
+                                      mesh.vertices[mesh.indices[t + 2]].position) /
+                                     3.0f;
+            worst = std::max(worst, diameter / 2 - glm::length(centre));
+        }
+        EXPECT_LE(worst, 2.0f * kTolerance);
+    }
+    PrimitiveParams pompom, dome, box, crate;
+    pompom.kind = dome.kind = PrimitiveKind::Sphere;
+    pompom.size = glm::vec3(0.16f);
+    dome.size = glm::vec3(3.0f);
+    crate.kind = PrimitiveKind::RoundedBox;
+    crate.radiusMeters = 0.06f;
+    pompom.segments = dome.segments = box.segments = crate.segments = 24;
+    EXPECT_LT(SegmentsWithin(pompom, kTolerance), 12) << "a pompom needs few";
+    EXPECT_EQ(SegmentsWithin(dome, kTolerance), 24) << "a big dome keeps what it asks";
+    EXPECT_EQ(SegmentsWithin(box, kTolerance), 24) << "nothing round, nothing changed";
+    EXPECT_LT(MakePrimitive({PrimitiveKind::RoundedBox, glm::vec3(1.0f), 0.06f,
+                             SegmentsWithin(crate, kTolerance)})
+                  .TriangleCount(),
+              MakePrimitive(crate).TriangleCount() / 3)
+        << "a crate's small bevel needs a third of the triangles or fewer";
 }
 
 TEST(MeshIdTest, IdsAreNeverReused) {

@@ -1,17 +1,22 @@
 // Draws known draw lists into an offscreen framebuffer and checks pixels (not whole-image hashes,
 // which change with driver versions). Needs EGL's surfaceless platform or a display; otherwise
 // the tests skip and say why.
+#include "engine/render/renderer_gl.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <glm/ext/matrix_transform.hpp>
+#include <glm/gtx/component_wise.hpp>
 #include <memory>
 #include <string>
 
 #include "engine/core/core.hpp"
 #include "engine/platform/platform.hpp"
+#include "engine/render/capture/capture.hpp"
 #include "engine/render/demo/demo_scene.hpp"
 #include "engine/render/render.hpp"
+#include "engine/render/scene_draw_builder.hpp"
 
 // Mesa's driver keeps a few allocations past exit and unloads itself, so leak reports from this
 // program name no code of ours; the CPU render tests keep leak checking on.
@@ -316,6 +321,82 @@ TEST_F(RendererTest, SceneComponentsReachThePixels) {
     EXPECT_GT(renderer_->Stats().drawCalls, 2) << "box, shadow and water";
 }
 
+// Merging still renderers must not change the picture: a yard of mixed primitives, rotated,
+// scaled and mirrored, a moving cart with parts, drawn merged and drawn renderer by renderer.
+TEST_F(RendererTest, BatchedSceneLooksLikeTheRendererByRendererScene) {
+    World world;
+    const PrimitiveKind kinds[] = {PrimitiveKind::Box,    PrimitiveKind::RoundedBox,
+                                   PrimitiveKind::Sphere, PrimitiveKind::Cylinder,
+                                   PrimitiveKind::Cone,   PrimitiveKind::Capsule};
+    for (int i = 0; i < 18; ++i) {
+        GameObject* object = world.CreateGameObject("Thing");
+        object->transform().SetPosition(
+            {static_cast<float>(i % 6) * 1.6f - 4.0f, 0.5f, static_cast<float>(i / 6) * 1.8f});
+        object->transform().SetEulerAngles({0.0f, static_cast<float>(i) * 25.0f, 0.0f});
+        object->transform().SetLocalScale({i % 4 == 3 ? -1.0f : 1.0f, 0.6f + 0.1f * (i % 3), 1.0f});
+        auto* renderer = object->AddComponent<MeshRenderer>();
+        renderer->primitive = kinds[i % 6];
+        renderer->color = {0.2f + 0.04f * i, 0.9f - 0.03f * i, 0.3f + 0.02f * i, 1.0f};
+        renderer->unlit = i == 7;
+    }
+    GameObject* ground = world.CreateGameObject("Ground");
+    auto* plane = ground->AddComponent<MeshRenderer>();
+    plane->primitive = PrimitiveKind::Plane;
+    plane->size = {30.0f, 1.0f, 30.0f};
+    plane->color = {0.85f, 0.9f, 0.95f, 1.0f};
+    GameObject* cart = world.CreateGameObject("Cart");
+    GameObject* body = world.CreateGameObject("Body", &cart->transform());
+    for (int i = 0; i < 3; ++i) {
+        GameObject* part = world.CreateGameObject("Part", &body->transform());
+        part->transform().SetLocalPosition({static_cast<float>(i) * 0.7f - 0.7f, 0.4f, 0.0f});
+        auto* renderer = part->AddComponent<MeshRenderer>();
+        renderer->primitive = i == 1 ? PrimitiveKind::Sphere : PrimitiveKind::Box;
+        renderer->size = {0.6f, 0.6f, 0.6f};
+        renderer->color = {0.9f, 0.3f, 0.1f, 1.0f};
+    }
+    GameObject* sun = world.CreateGameObject("Sun");
+    sun->transform().SetEulerAngles({50.0f, 30.0f, 0.0f});
+    sun->AddComponent<DirectionalLight>();
+
+    CameraView camera;
+    camera.positionWorld = {0.0f, 7.0f, -7.0f};
+    camera.rotation = glm::angleAxis(glm::radians(40.0f), glm::vec3(1, 0, 0));
+    auto draw = [&](bool batching) {
+        SceneDrawBuilder builder;
+        builder.SetCamera(camera);
+        builder.batching = batching;
+        DrawList list;
+        Image image;
+        for (int frame = 0; frame < 5; ++frame) {
+            cart->transform().SetPosition({1.0f + 0.1f * frame, 0.0f, -2.0f});
+            builder.Fill(world, list, kSize);
+            image = DrawAndRead(list);
+        }
+        if (batching) {
+            EXPECT_GE(builder.BatchStats().mergedRenderers, 20);
+        }
+        SaveForReview(image, batching ? "floe_render_batched.png" : "floe_render_unbatched.png");
+        return std::make_pair(image, renderer_->Stats());
+    };
+    const auto [alone, aloneStats] = draw(false);
+    const auto [merged, mergedStats] = draw(true);
+    EXPECT_LT(mergedStats.drawCalls * 2, aloneStats.drawCalls);
+    int differing = 0;
+    int64_t total = 0;
+    for (int y = 0; y < kSize.y; ++y) {
+        for (int x = 0; x < kSize.x; ++x) {
+            const glm::ivec4 a(alone.Pixel(x, y)), b(merged.Pixel(x, y));
+            const int d = std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+            total += d;
+            if (d > 24) ++differing;
+        }
+    }
+    // Only edge pixels may round differently (and colours by a level, stored as bytes per vertex).
+    // Mirrored things drew inside out when drawn alone, which this caught.
+    EXPECT_LT(differing, kSize.x * kSize.y / 500);
+    EXPECT_LT(static_cast<double>(total) / (kSize.x * kSize.y), 1.5);
+}
+
 // A camera 10 m above the origin looking straight down, +X to the right of the picture.
 CameraView TopDownCamera() {
     CameraView camera;
@@ -355,9 +436,107 @@ TEST_F(RendererTest, ShadowLandsWhereTheLightIsBlocked) {
     EXPECT_GT(lit.r, shadowed.r + 50) << "shadow on the floor";
     EXPECT_GT(litBeside.r, shadowed.r + 50) << "shadow is only as wide as the cube";
 
+    EXPECT_GE(renderer_->Stats().shadowDrawCalls, 1);
+
     list.light.castShadows = false;
     const glm::u8vec4 unshadowed = PixelAt(DrawAndRead(list), list.camera, {3.5f, 0.0f, 0.0f});
     EXPECT_NEAR(unshadowed.r, lit.r, 6) << "no shadow when the light casts none";
+    EXPECT_EQ(renderer_->Stats().shadowDrawCalls, 0);
+}
+
+TEST_F(RendererTest, OnlyCastersWhoseShadowCanReachTheViewGoToTheShadowMap) {
+    static const Mesh ground = MakePlane({40.0f, 40.0f});
+    static const Mesh west = MakeBox(glm::vec3(1.0f));
+    static const Mesh east = MakeBox(glm::vec3(1.0f));
+    DrawList list;
+    list.camera = TopDownCamera();
+    list.light.directionWorld = {1.0f, -1.0f, 0.0f};
+    list.light.shadowFocusWorld = glm::vec3(0.0f);
+    list.light.shadowHalfExtentMeters = 14.0f;
+    list.meshes.push_back(
+        {NewMeshId(), 1, &ground, glm::mat4(1.0f), glm::vec4(0.9f), 0, MeshReceiveShadow});
+    // Both cubes hang outside the picture (it spans |x| < 5.6); the light carries the west cube's
+    // shadow into it and the east cube's further out.
+    list.meshes.push_back({NewMeshId(), 1, &west,
+                           glm::translate(glm::mat4(1.0f), {-8.0f, 3.0f, 0.0f}), glm::vec4(0.5f)});
+    list.meshes.push_back({NewMeshId(), 1, &east,
+                           glm::translate(glm::mat4(1.0f), {8.0f, 3.0f, 0.0f}), glm::vec4(0.5f)});
+    const Image image = DrawAndRead(list);
+    EXPECT_EQ(renderer_->Stats().shadowDrawCalls, 1);
+    const glm::u8vec4 shadowed = PixelAt(image, list.camera, {-4.5f, 0.0f, 0.0f});
+    const glm::u8vec4 lit = PixelAt(image, list.camera, {-4.5f, 0.0f, 3.0f});
+    EXPECT_GT(lit.r, shadowed.r + 50) << "the kept caster's shadow is in the picture";
+}
+
+TEST_F(RendererTest, FlaggedMeshesShowThroughWallsButNotThroughEachOtherOrTheFloor) {
+    static const Mesh floor = MakePlane({40.0f, 40.0f});
+    static const Mesh wall = MakeBox({2.0f, 2.0f, 0.25f});
+    static const Mesh crate = MakeBox(glm::vec3(0.5f));
+    const MeshId floorId = NewMeshId(), wallId = NewMeshId(), crateId = NewMeshId();
+    DrawList list;
+    list.camera.positionWorld = {0.0f, 3.0f, -10.0f};
+    list.camera.rotation = glm::angleAxis(glm::radians(12.0f), glm::vec3(1, 0, 0));
+    list.light.castShadows = false;
+    auto place = [](glm::vec3 p) { return glm::translate(glm::mat4(1.0f), p); };
+    const glm::vec4 red{0.9f, 0.1f, 0.1f, 1.0f};
+    const glm::vec3 hidden{-1.5f, 1.0f, 3.0f}, sunk{0.3f, 0.3f, -6.0f};
+    list.meshes.push_back({floorId, 1, &floor, glm::mat4(1.0f), glm::vec4(0.8f)});
+    list.meshes.push_back({wallId, 1, &wall, place({-1.5f, 2.0f, 0.0f}), glm::vec4(0.5f)});
+    // Behind the wall; in the open, in front of a second crate; sunk 0.2 m into the floor.
+    list.meshes.push_back({crateId, 1, &crate, place(hidden), red});
+    list.meshes.push_back({crateId, 1, &crate, place({1.8f, 1.0f, -2.0f}), red});
+    list.meshes.push_back({crateId, 1, &crate, place({1.8f, 1.3f, 0.5f}), red});
+    list.meshes.push_back({crateId, 1, &crate, place(sunk), red});
+    const Image plain = DrawAndRead(list);
+    for (size_t i = 2; i < list.meshes.size(); ++i) list.meshes[i].flags |= MeshSilhouette;
+    const Image flagged = DrawAndRead(list);
+    SaveForReview(flagged, "floe_render_silhouette.png");
+
+    auto change = [&](glm::vec3 world) {
+        const glm::ivec3 a(PixelAt(plain, list.camera, world));
+        const glm::ivec3 b(PixelAt(flagged, list.camera, world));
+        return b - a;
+    };
+    const glm::ivec3 throughWall = change(hidden);
+    EXPECT_GT(glm::compAdd(glm::abs(throughWall)), 30) << "the crate behind the wall shows";
+    EXPECT_GT(throughWall.b, throughWall.g) << "tinted";
+    EXPECT_LE(glm::compAdd(glm::abs(change({-3.0f, 3.2f, -0.25f}))), 6) << "only where it is";
+    EXPECT_LE(glm::compAdd(glm::abs(change({1.8f, 1.0f, -2.5f}))), 6)
+        << "flagged meshes do not show through one another";
+    // The floor hides the sunk crate's bottom 0.2 m: it projects onto the floor just in front.
+    EXPECT_LE(glm::compAdd(glm::abs(change({sunk.x, 0.0f, -6.6f}))), 6)
+        << "a little sinking into the floor is not shown";
+}
+
+TEST_F(RendererTest, BelowFullScaleTheSceneIsStretchedAndTheUiStaysSharp) {
+    demo::DemoScene scene;
+    DrawList list;
+    scene.Fill(list, kSize, 0.0f);
+    const Image full = DrawAndRead(list);
+    renderer_->SetRenderScale(0.5f);
+    const Image half = DrawAndRead(list);
+    SaveForReview(half, "floe_render_half_scale.png");
+    EXPECT_FLOAT_EQ(renderer_->Stats().renderScale, 0.5f);
+
+    // The 3D scene is still all there: the red box where it was, the sky in the corner.
+    const auto centre = WorldToScreenPixels(list.camera, kSize, scene.RedBoxCentreWorld());
+    ASSERT_TRUE(centre);
+    const glm::u8vec4 box = half.Pixel(static_cast<int>(centre->x), static_cast<int>(centre->y));
+    EXPECT_GT(box.r, box.g + 60);
+    EXPECT_LE(Distance(half.Pixel(2, 2), list.clearColour), 6);
+    // The title is UI, drawn after the stretch at full resolution: the same pixels.
+    const glm::vec2 anchor = demo::DemoScene::TitleAnchorPixels(kSize);
+    const float line = demo::DemoScene::TitleSizePixels(kSize);
+    int differing = 0;
+    for (int y = static_cast<int>(anchor.y); y < static_cast<int>(anchor.y + line); ++y)
+        for (int x = static_cast<int>(anchor.x - line * 2.0f);
+             x < static_cast<int>(anchor.x + line * 2.0f); ++x)
+            differing += Distance(full.Pixel(x, y), glm::vec4(half.Pixel(x, y)) / 255.0f) > 30;
+    EXPECT_LT(differing, 10);
+
+    renderer_->SetRenderScale(1.0f);
+    DrawAndRead(list);
+    EXPECT_FLOAT_EQ(renderer_->Stats().renderScale, 1.0f);
 }
 
 TEST_F(RendererTest, TexturesAreSampledAndWaterMoves) {

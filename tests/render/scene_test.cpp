@@ -2,11 +2,11 @@
 
 #include <map>
 
-#include "engine/render/render.hpp"
-#include "engine/voxel/voxel.hpp"
-#if defined(FLOE_RENDER_WITH_FX)
 #include "engine/fx/fx.hpp"
-#endif
+#include "engine/render/render.hpp"
+#include "engine/render/scene_draw_builder.hpp"
+#include "engine/render/voxel_mesh_cache.hpp"
+#include "engine/voxel/voxel.hpp"
 
 namespace floe {
 namespace {
@@ -54,6 +54,13 @@ TEST_F(SceneDrawTest, SceneDataBecomesLightWaterMeshesAndSprites) {
     EXPECT_TRUE(list.light.castShadows);
     EXPECT_FLOAT_EQ(list.light.intensity, 1.2f);
     EXPECT_FLOAT_EQ(list.light.shadowHalfExtentMeters, 30.0f);
+    // The player's shadow switch overrides the light.
+    RenderQuality::SetShadows(false);
+    builder.Fill(world, list, {540, 960});
+    EXPECT_FALSE(list.light.castShadows);
+    RenderQuality::SetShadows(true);
+    builder.Fill(world, list, {540, 960});
+    EXPECT_TRUE(list.light.castShadows);
 
     ASSERT_TRUE(list.water.has_value());
     EXPECT_FLOAT_EQ(list.water->heightMeters, -0.5f);
@@ -125,7 +132,6 @@ TEST_F(SceneDrawTest, UnknownSpriteWarnsOnceAndDrawsSolid) {
     EXPECT_EQ(warnings, 1);
 }
 
-#if defined(FLOE_RENDER_WITH_FX)
 TEST_F(SceneDrawTest, LiveParticlesBecomeParticleInstances) {
     GameObject* object = world.CreateGameObject("Snow");
     auto* particles = object->AddComponent<ParticleSystem>();
@@ -141,7 +147,6 @@ TEST_F(SceneDrawTest, LiveParticlesBecomeParticleInstances) {
     builder.Fill(world, list, {100, 100});
     EXPECT_TRUE(list.particles.empty());
 }
-#endif
 
 TEST(VoxelMeshCacheTest, RegionsMergePiecesAndOnlyTouchedRegionsRebuild) {
     VoxelGrid grid({64, 20, 64});

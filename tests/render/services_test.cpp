@@ -2,7 +2,8 @@
 
 #include "engine/camera/camera.hpp"
 #include "engine/input/input.hpp"
-#include "engine/render/render.hpp"
+#include "engine/render/scene_draw_builder.hpp"
+#include "engine/render/services/scene_services.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace floe {

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/render/render.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/sprite_shapes.hpp"
 
 namespace floe {
 namespace {

@@ -1,3 +1,5 @@
+#include "engine/render/text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,8 +9,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "engine/render/render.hpp"
 
 namespace floe {
 namespace {

@@ -61,6 +61,19 @@ function mostlyRed(image, cssPoint) {
   return red > 40;
 }
 
+// The box shows red in one of a few shots: a particle crossing the patch in one frame is not a
+// missing box (a single shot failed about one time in ten).
+async function boxShowsRed(cssPoint, first) {
+  for (let attempt = 0, image = first; attempt < 4; ++attempt, image = null) {
+    if (!image) {
+      await phone.page.waitForTimeout(150);
+      image = await shot();
+    }
+    if (mostlyRed(image, cssPoint)) return true;
+  }
+  return false;
+}
+
 test('the page loads with progress, then draws sky, box and HUD', { skip: missing || false }, async () => {
   const { page, problems } = phone;
   await page.goto(url);
@@ -80,7 +93,7 @@ test('the page loads with progress, then draws sky, box and HUD', { skip: missin
   const sky = image.pixel(6, 6);
   assert.ok(Math.abs(sky[0] - 140) < 12 && Math.abs(sky[1] - 204) < 12 && Math.abs(sky[2] - 242) < 12, `sky ${sky}`);
   const box = await page.evaluate(() => [Module._floe_demo_red_box_css(0), Module._floe_demo_red_box_css(1)]);
-  assert.ok(mostlyRed(image, box), `box at ${box}`);
+  assert.ok(await boxShowsRed(box, image), `box at ${box}`);
   // The title is white text somewhere in the top band.
   let white = 0;
   for (let y = Math.round(844 * 0.05 * 3); y < Math.round(844 * 0.11 * 3); y += 2)
@@ -159,6 +172,6 @@ test('a lost WebGL context comes back drawn', { skip: missing || false }, async 
   await holdStill();
   const image = await shot();
   const box = await page.evaluate(() => [Module._floe_demo_red_box_css(0), Module._floe_demo_red_box_css(1)]);
-  assert.ok(mostlyRed(image, box), `box after restore at ${box}`);
+  assert.ok(await boxShowsRed(box, image), `box after restore at ${box}`);
   assert.deepEqual(phone.problems, []);
 });

@@ -1,7 +1,8 @@
+#include "engine/render/capture/capture.hpp"
+
 #include <memory>
 
 #include "engine/platform/platform.hpp"
-#include "engine/render/render.hpp"
 
 namespace floe {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/render/render.hpp"
+#include "engine/render/draw_list.hpp"
 
 namespace floe::demo {
 

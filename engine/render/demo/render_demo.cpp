@@ -7,7 +7,7 @@
 
 #include "engine/platform/platform.hpp"
 #include "engine/render/demo/demo_scene.hpp"
-#include "engine/render/render.hpp"
+#include "engine/render/renderer_gl.hpp"
 
 #if defined(FLOE_WEB)
 #include <emscripten/emscripten.h>

@@ -1,9 +1,10 @@
 // The rendering camera (engine/camera) and the UI (engine/ui) as draw list content.
+#include "engine/render/services/scene_services.hpp"
+
 #include <algorithm>
 
 #include "engine/camera/camera.hpp"
 #include "engine/input/input.hpp"
-#include "engine/render/render.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace floe {

@@ -1,9 +1,9 @@
+#include "engine/render/sprite_shapes.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
-
-#include "engine/render/render.hpp"
 
 namespace floe {
 

@@ -1,4 +1,4 @@
-#include "engine/render/render.hpp"
+#include "engine/render/draw_list.hpp"
 
 namespace floe {
 

@@ -1,11 +1,12 @@
+#include "engine/render/camera_view.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
-
-#include "engine/render/render.hpp"
+#include <limits>
 
 namespace floe {
 
@@ -48,6 +49,40 @@ Frustum FrustumFromMatrix(const glm::mat4& m) {
         if (length > 0.0f) plane /= length;
     }
     return frustum;
+}
+
+std::optional<glm::vec4> HorizontalSlabInView(const glm::mat4& viewProjection, float lowMeters,
+                                              float highMeters) {
+    // The frustum's corners; the slab's visible part is bounded by where the frustum's edges
+    // cross its two planes and by the corners that lie between them.
+    const glm::mat4 inverse = glm::inverse(viewProjection);
+    glm::vec3 corners[8];
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec4 clip(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f,
+                             1.0f);
+        const glm::vec4 world = inverse * clip;
+        corners[i] = glm::vec3(world) / world.w;
+    }
+    constexpr int kEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                   {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    glm::vec2 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    bool any = false;
+    auto add = [&](glm::vec3 p) {
+        lo = glm::min(lo, glm::vec2(p.x, p.z));
+        hi = glm::max(hi, glm::vec2(p.x, p.z));
+        any = true;
+    };
+    for (const glm::vec3& c : corners)
+        if (c.y >= lowMeters && c.y <= highMeters) add(c);
+    for (const auto& [a, b] : kEdges) {
+        const glm::vec3 p = corners[a], q = corners[b];
+        for (float height : {lowMeters, highMeters}) {
+            if ((p.y - height) * (q.y - height) > 0.0f || p.y == q.y) continue;
+            add(p + (q - p) * ((height - p.y) / (q.y - p.y)));
+        }
+    }
+    if (!any) return std::nullopt;
+    return glm::vec4(lo.x, lo.y, hi.x, hi.y);
 }
 
 bool Frustum::IntersectsSphere(glm::vec3 centre, float radius) const {

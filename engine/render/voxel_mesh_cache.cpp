@@ -1,6 +1,7 @@
+#include "engine/render/voxel_mesh_cache.hpp"
+
 #include <algorithm>
 
-#include "engine/render/render.hpp"
 #include "engine/voxel/voxel.hpp"
 
 namespace floe {

@@ -1,15 +1,21 @@
+#include "engine/render/scene_draw_builder.hpp"
+
 #include <algorithm>
 #include <cstring>
 
-#include "engine/render/render.hpp"
-#include "engine/voxel/voxel.hpp"
-#if defined(FLOE_RENDER_WITH_FX)
 #include "engine/fx/fx.hpp"
-#endif
+#include "engine/render/mesh_batcher.hpp"
+#include "engine/render/render.hpp"
+#include "engine/render/voxel_mesh_cache.hpp"
+#include "engine/voxel/voxel.hpp"
 
 namespace floe {
 
 namespace {
+
+// How far a primitive's facets may stray from the true curve: a few millimetres are far under a
+// pixel at the game's camera distances, and spare most of the triangles of small round parts.
+constexpr float kRoundnessToleranceMeters = 0.006f;
 
 glm::vec4 ToVec4(const Color& c) {
     return {c.r, c.g, c.b, c.a};
@@ -19,56 +25,6 @@ glm::vec3 ToVec3(const Color& c) {
 }
 
 }  // namespace
-
-void MeshRenderer::SetMesh(std::shared_ptr<const Mesh> mesh) {
-    mesh_ = std::move(mesh);
-    if (!meshId_) meshId_ = NewMeshId();
-    ++meshVersion_;
-}
-
-void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
-    t.Field("primitive", &MeshRenderer::primitive)
-        .Field("size", &MeshRenderer::size)
-        .Field("cornerRadius", &MeshRenderer::cornerRadius)
-        .Field("segments", &MeshRenderer::segments)
-        .Field("color", &MeshRenderer::color)
-        .Field("transparent", &MeshRenderer::transparent)
-        .Field("castShadows", &MeshRenderer::castShadows)
-        .Field("receiveShadows", &MeshRenderer::receiveShadows)
-        .Field("unlit", &MeshRenderer::unlit);
-}
-
-void SpriteRenderer::Describe(TypeBuilder<SpriteRenderer>& t) {
-    t.Field("sprite", &SpriteRenderer::sprite)
-        .Field("color", &SpriteRenderer::color)
-        .Field("size", &SpriteRenderer::size)
-        .Field("billboard", &SpriteRenderer::billboard);
-}
-
-void DirectionalLight::Describe(TypeBuilder<DirectionalLight>& t) {
-    t.Field("color", &DirectionalLight::color)
-        .Field("intensity", &DirectionalLight::intensity)
-        .Field("skyAmbient", &DirectionalLight::skyAmbient)
-        .Field("groundAmbient", &DirectionalLight::groundAmbient)
-        .Field("shadows", &DirectionalLight::shadows)
-        .Field("shadowDistance", &DirectionalLight::shadowDistance);
-}
-
-void WaterSurface::Describe(TypeBuilder<WaterSurface>& t) {
-    t.Field("size", &WaterSurface::size)
-        .Field("deepColor", &WaterSurface::deepColor)
-        .Field("shallowColor", &WaterSurface::shallowColor)
-        .Field("waveAmplitude", &WaterSurface::waveAmplitude)
-        .Field("waveLength", &WaterSurface::waveLength)
-        .Field("waveSpeed", &WaterSurface::waveSpeed);
-}
-
-void RegisterRenderComponents(TypeRegistry& registry) {
-    registry.Add<MeshRenderer>();
-    registry.Add<SpriteRenderer>();
-    registry.Add<DirectionalLight>();
-    registry.Add<WaterSurface>();
-}
 
 struct SceneDrawBuilder::Impl {
     struct Primitive {
@@ -83,6 +39,8 @@ struct SceneDrawBuilder::Impl {
         std::unique_ptr<VoxelMeshCache> cache;
     };
     std::vector<VolumeCache> volumes;
+    MeshBatcher batcher;
+    std::vector<std::pair<GameObject*, MeshBatcher::Place>> walk;
 
     void AddVolume(VoxelVolume& volume, DrawList& list) {
         auto it = std::find_if(volumes.begin(), volumes.end(),
@@ -105,6 +63,7 @@ struct SceneDrawBuilder::Impl {
                                   ? std::max(renderer.cornerRadius, 0.0f)
                                   : 0.0f;
         params.segments = std::clamp(renderer.segments, 3, 128);
+        params.segments = SegmentsWithin(params, kRoundnessToleranceMeters);
         for (const auto& primitive : primitives)
             if (primitive->params == params) return *primitive;
         primitives.push_back(
@@ -136,6 +95,14 @@ size_t SceneDrawBuilder::PrimitiveMeshCount() const {
     return impl_->primitives.size();
 }
 
+const MeshBatcher::Stats& SceneDrawBuilder::BatchStats() const {
+    return impl_->batcher.stats();
+}
+
+MeshBatcher::Settings& SceneDrawBuilder::BatchSettings() {
+    return impl_->batcher.settings;
+}
+
 void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPixels) {
     list.Clear();
     list.viewportPixels = viewportPixels;
@@ -153,17 +120,22 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
         std::remove_if(volumes.begin(), volumes.end(), [](const auto& v) { return !v.volume; }),
         volumes.end());
 
-    // One walk over the active objects; inactive subtrees are skipped whole.
-    std::vector<GameObject*> stack;
-    world.ForEachRoot([&](GameObject* root) { stack.push_back(root); });
+    // One walk over the active objects, parents before children; inactive subtrees are skipped
+    // whole.
+    MeshBatcher& batcher = impl_->batcher;
+    batcher.BeginFill();
+    auto& stack = impl_->walk;
+    stack.clear();
+    world.ForEachRoot([&](GameObject* root) { stack.push_back({root, {}}); });
     std::reverse(stack.begin(), stack.end());
     while (!stack.empty()) {
-        GameObject* object = stack.back();
+        const auto [object, parentPlace] = stack.back();
         stack.pop_back();
         if (!object->activeInHierarchy()) continue;
+        const MeshBatcher::Place place = batcher.Visit(object->transform(), parentPlace);
         const auto& children = object->transform().children();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
-            stack.push_back(&(*it)->gameObject());
+            stack.push_back({&(*it)->gameObject(), place});
 
         for (const auto& component : object->components()) {
             Component* c = component.get();
@@ -185,8 +157,12 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
                 instance.flags = (renderer->castShadows ? MeshCastShadow : 0u) |
                                  (renderer->receiveShadows ? MeshReceiveShadow : 0u) |
                                  (renderer->transparent ? MeshTransparent : 0u) |
-                                 (renderer->unlit ? MeshUnlit : 0u);
-                list.meshes.push_back(instance);
+                                 (renderer->unlit ? MeshUnlit : 0u) |
+                                 (renderer->silhouette ? MeshSilhouette : 0u);
+                if (batching)
+                    batcher.Add(*renderer, instance, place);
+                else
+                    list.meshes.push_back(instance);
             } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(c)) {
                 const Transform& transform = object->transform();
                 const glm::vec3 scale = transform.lossyScale();
@@ -206,7 +182,7 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
                 list.light.intensity = std::max(light->intensity, 0.0f);
                 list.light.skyAmbient = ToVec3(light->skyAmbient);
                 list.light.groundAmbient = ToVec3(light->groundAmbient);
-                list.light.castShadows = light->shadows;
+                list.light.castShadows = light->shadows && RenderQuality::shadows();
                 list.light.shadowHalfExtentMeters = std::max(light->shadowDistance, 1.0f);
             } else if (auto* water = dynamic_cast<WaterSurface*>(c)) {
                 if (list.water) continue;
@@ -223,9 +199,7 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
                 list.water = plane;
             } else if (auto* volume = dynamic_cast<VoxelVolume*>(c)) {
                 impl_->AddVolume(*volume, list);
-            }
-#if defined(FLOE_RENDER_WITH_FX)
-            else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {
+            } else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {
                 const size_t count = particles->particleCount();
                 for (size_t i = 0; i < count; ++i) {
                     ParticleInstance particle;
@@ -235,9 +209,9 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
                     list.particles.push_back(particle);
                 }
             }
-#endif
         }
     }
+    batcher.EndFill(list);
     for (const Extension& extension : extensions_) extension(world, list);
 }
 
