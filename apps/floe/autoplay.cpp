@@ -349,7 +349,7 @@ void Bot::Think() {
 bool Bot::BuyUpgrades() {
     InGamePanel* panel =
         UIController::instance ? UIController::instance->inGamePanel.Get() : nullptr;
-    UpgradePanel* up = panel ? panel->upgradePanel.Get() : nullptr;
+    auto* up = panel ? dynamic_cast<UpgradePanel*>(panel->upgradePanel.Get()) : nullptr;
     if (!up || !up->gameObject().activeInHierarchy()) return false;
     // A bigger cargo when the last level's wood did not fit; otherwise the cheapest level on
     // offer, by the price the button shows.

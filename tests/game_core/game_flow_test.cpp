@@ -5,8 +5,8 @@
 #include <limits>
 #include <optional>
 
-#include "game/core/Flow.hpp"
 #include "game/core/GameController.hpp"
+#include "game/core/PersistentObjectScript.hpp"
 #include "game/islands/LevelController.hpp"
 #include "game/travel/BaseController.hpp"
 #include "game/ui/UIController.hpp"

@@ -1,3 +1,5 @@
+#include "game/player/player.hpp"
+
 #include <string>
 #include <vector>
 
@@ -5,7 +7,6 @@
 #include "game/player/PlayerFollowerObject.hpp"
 #include "game/player/PlayerMovement.hpp"
 #include "game/player/RagdollController.hpp"
-#include "game/player/player.hpp"
 
 namespace floe {
 
