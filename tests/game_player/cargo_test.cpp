@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/render/render.hpp"
 #include "engine/tween/tween.hpp"
 #include "game/core/GameManager.hpp"
 #include "game/economy/MaterialItem.hpp"
