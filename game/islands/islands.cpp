@@ -1,5 +1,3 @@
-// The islands' registration and their scene checks: a level whose islands could never be cut,
-// measured or counted fails to load with a message naming the field.
 #include "game/islands/islands.hpp"
 
 #include <string>

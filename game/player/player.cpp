@@ -1,3 +1,5 @@
+// The player subsystem: its components registered, the cargo grid of scene data checked, its
+// singleton cleared between worlds.
 #include "game/player/player.hpp"
 
 #include <string>
