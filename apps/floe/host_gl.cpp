@@ -9,6 +9,7 @@
 #include "engine/input/input.hpp"
 #include "engine/settings/settings.hpp"
 #include "game/boot.hpp"
+#include "game/feel/AppInstall.hpp"
 #include "game/feel/GamePause.hpp"
 
 #if defined(FLOE_GL)
@@ -25,6 +26,26 @@ namespace floe {
 #if defined(FLOE_GL)
 
 namespace {
+
+#if defined(__EMSCRIPTEN__)
+// The page learns when each scene is first on screen (the load benchmark reads it) and when the
+// game stopped for good (it then shows why instead of a frozen frame).
+// clang-format off
+EM_JS(void, floe_page_scene_drawn, (const char* name), {
+  if (typeof Module.onFloeSceneDrawn === 'function') Module.onFloeSceneDrawn(UTF8ToString(name));
+});
+EM_JS(void, floe_page_failed, (const char* message), {
+  if (typeof Module.onFloeFailed === 'function') Module.onFloeFailed(UTF8ToString(message));
+});
+// clang-format on
+#endif
+
+void ReportFailure(const std::string& message) {
+    std::fprintf(stderr, "floe: %s\n", message.c_str());
+#if defined(__EMSCRIPTEN__)
+    floe_page_failed(message.c_str());
+#endif
+}
 
 TouchPhase PhaseOf(PointerPhase p) {
     switch (p) {
@@ -48,7 +69,35 @@ struct GameHost {
     DrawList list;
     std::unique_ptr<Driver> driver;             // the browser's test hook and the tour drive it
     std::optional<glm::vec4> safeAreaOverride;  // set by the driver's `safe-area`, pixels
+    std::string drawnScene;                     // the scene of the last frame drawn
+    int framesDrawn = 0;
+    bool audioStarted = false;
+    bool clipsToMake = false;
     bool failed = false;
+
+    // In the browser sound starts once the first frame is on screen, and its clips are made a
+    // few at a time over the next frames: all at once they would hold one frame for a few
+    // hundred milliseconds (and stretch the splash), and nothing is heard before a touch anyway.
+    void StartSoundGradually() {
+        if (framesDrawn == 0) return;
+        if (!audioStarted) {
+            audioStarted = true;
+            clipsToMake = Audio::Init(AudioBackendKind::OpenAL, AudioClips::Gradually);
+        } else if (clipsToMake) {
+            clipsToMake = Audio::MakeClips();
+        }
+    }
+
+    // The page learns when each scene is first on screen.
+    void AfterDraw() {
+        ++framesDrawn;
+        const std::string& scene = world.activeScene().name();
+        if (scene == drawnScene) return;
+        drawnScene = scene;
+#if defined(__EMSCRIPTEN__)
+        floe_page_scene_drawn(scene.c_str());
+#endif
+    }
 
     bool Frame(const FrameInfo& f) {
         for (const HostEvent& e : f.events) {
@@ -78,6 +127,7 @@ struct GameHost {
                     break;
             }
         }
+        StartSoundGradually();
         // The HUD lays out inside the notch and home-bar insets the platform reports.
         const glm::vec4 insets = safeAreaOverride.value_or(platform->SafeAreaInsetsPixels());
         Input::SetScreenSize(Vec2(f.framebufferSizePixels), {insets.w, insets.x},
@@ -89,10 +139,12 @@ struct GameHost {
             builder.Fill(world, list, f.framebufferSizePixels);
             list.timeSeconds = static_cast<float>(world.time());
             renderer.Draw(list, f.framebufferSizePixels);
+            AfterDraw();
         }
         if (world.failed()) {
             failed = true;
             CurrentSettings().Flush();
+            ReportFailure(world.failure());
             return false;
         }
         return true;
@@ -133,14 +185,14 @@ int RunWindowed(const AppOptions& o) {
     cfg.title = "Floe";
     cfg.safeAreaInsets = o.safeArea;
     if (!platform->Init(cfg)) {
-        std::fprintf(stderr, "floe: %s\n", platform->Error().c_str());
+        ReportFailure(platform->Error());
         return 1;
     }
     auto* host = new GameHost();  // kept for the page's lifetime on the web
     g_host = host;
     host->platform = std::move(platform);
     if (!host->renderer.Init()) {
-        std::fprintf(stderr, "floe: %s\n", host->renderer.Error().c_str());
+        ReportFailure(host->renderer.Error());
         return 1;
     }
     AddCameraAndUiExtensions(host->builder, host->renderer.Font());
@@ -148,10 +200,17 @@ int RunWindowed(const AppOptions& o) {
     ChooseStore(o, true);
     host->driver = std::make_unique<Driver>(host->world, DriverOptions{});
     host->driver->hostSafeArea = [host](Vec4 insets) { host->safeAreaOverride = insets; };
+#if defined(__EMSCRIPTEN__)
+    Platform* page = host->platform.get();
+    AppInstall::SetHost([page] { return page->InstallOffered(); },
+                        [page] { return page->PromptInstall(); });
+#else
     Audio::Init(AudioBackendKind::OpenAL);
+    host->audioStarted = true;
+#endif
     std::string error;
     if (!BootGame(host->world, error)) {
-        std::fprintf(stderr, "floe: %s\n", error.c_str());
+        ReportFailure(error);
         return 1;
     }
     host->platform->Run([host](const FrameInfo& f) {

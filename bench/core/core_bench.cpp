@@ -105,9 +105,10 @@ void BM_FrameLoopWithChurn(benchmark::State& state) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_VirtualCallReference);
-BENCHMARK(BM_FrameLoop);
-BENCHMARK(BM_FrameLoopWithChurn);
+// Other work on the machine shows up as outliers; the median of five resists them.
+BENCHMARK(BM_VirtualCallReference)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameLoop)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameLoopWithChurn)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -119,27 +120,27 @@ int main(int argc, char** argv) {
         void ReportRuns(const std::vector<Run>& runs) override {
             ConsoleReporter::ReportRuns(runs);
             for (const Run& r : runs) {
+                if (r.error_occurred || r.run_type != Run::RT_Aggregate ||
+                    r.aggregate_name != "median")
+                    continue;
                 double ns = r.GetAdjustedRealTime() / kObjects;
                 if (r.time_unit == benchmark::kMicrosecond) ns *= 1e3;
                 if (r.time_unit == benchmark::kMillisecond) ns *= 1e6;
-                perItem[r.benchmark_name()] = ns;
+                perItem[r.run_name.function_name] = ns;
             }
         }
     } reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double ref = 0, loop = 0, churn = 0;
-    for (auto& [name, ns] : reporter.perItem) {
-        if (name.rfind("BM_VirtualCallReference", 0) == 0) ref = ns;
-        if (name.rfind("BM_FrameLoop", 0) == 0 && name.find("Churn") == std::string::npos)
-            loop = ns;
-        if (name.rfind("BM_FrameLoopWithChurn", 0) == 0) churn = ns;
-    }
-    if (ref > 0)
+    double ref = reporter.perItem["BM_VirtualCallReference"];
+    double loop = reporter.perItem["BM_FrameLoop"];
+    double churn = reporter.perItem["BM_FrameLoopWithChurn"];
+    if (ref > 0 && loop > 0)
         std::printf(
-            "per component per frame: frame loop %.2f ns, with churn %.2f ns, bare virtual calls "
-            "%.2f ns; "
-            "the frame loop costs %.2fx the reference (%.2fx with churn)\n",
-            loop, churn, ref, loop / ref, churn / ref);
+            "per component per frame (medians): frame loop %.2f ns, with churn %.2f ns, bare "
+            "virtual calls %.2f ns; the frame loop costs %.2fx the reference (%.2fx with churn); "
+            "with churn the step takes %.2fx the steady one (aim at most 1.5: %s)\n",
+            loop, churn, ref, loop / ref, churn / ref, churn / loop,
+            churn <= 1.5 * loop ? "met" : "missed");
     benchmark::Shutdown();
     return 0;
 }

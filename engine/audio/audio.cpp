@@ -65,6 +65,10 @@ struct AudioState {
     bool musicAudible = false;
     std::vector<AudioEvent> record;
     std::set<std::string, std::less<>> warned;
+    // Gradual start: clips the backend does not have yet, and the track being rendered.
+    std::vector<std::string> effectsToMake;
+    std::vector<std::string> tracksToMake;
+    std::unique_ptr<MusicRenderer> rendering;
 };
 
 AudioState& S() {
@@ -156,12 +160,35 @@ void LoadClips(AudioBackend& backend) {
     for (const auto& [name, score] : S().tracks) backend.AddClip(RenderMusic(score, name));
 }
 
+// A gradual start made this effect's clip already, or makes it now.
+void EnsureEffect(std::string_view name) {
+    AudioState& s = S();
+    auto it = std::find(s.effectsToMake.begin(), s.effectsToMake.end(), name);
+    if (it == s.effectsToMake.end() || !s.backend) return;
+    s.backend->AddClip(SynthesizeEffect(name));
+    s.effectsToMake.erase(it);
+}
+
+// A track's clip arrived: if it should be playing, it starts now.
+void AddTrack(SoundClip clip) {
+    AudioState& s = S();
+    const std::string name = clip.name;
+    s.backend->AddClip(clip);
+    if (s.musicAudible && s.musicTrack == name)
+        s.backend->StartLoop(name, s.musicVolume * s.master, 1.0f);
+}
+
+constexpr size_t kNotesPerStep = 6;  // a few milliseconds of rendering
+
 }  // namespace
 
-bool Audio::Init(AudioBackendKind kind) {
+bool Audio::Init(AudioBackendKind kind, AudioClips clips) {
     AudioState& s = S();
     s.backend.reset();
     s.kind = AudioBackendKind::Silent;
+    s.effectsToMake.clear();
+    s.tracksToMake.clear();
+    s.rendering.reset();
     if (kind == AudioBackendKind::OpenAL) {
         std::string error;
         auto backend = audio_detail::OpenOpenAlBackend(error);
@@ -169,7 +196,12 @@ bool Audio::Init(AudioBackendKind kind) {
             WarnOnce("init:openal",
                      "audio: " + error + "; sound is off for this run (silent backend)");
         } else {
-            LoadClips(*backend);
+            if (clips == AudioClips::AtOnce) {
+                LoadClips(*backend);
+            } else {
+                s.effectsToMake = EffectNames();
+                for (const auto& [name, score] : s.tracks) s.tracksToMake.push_back(name);
+            }
             backend->SetSuspended(s.suspended);
             s.backend = std::move(backend);
             s.kind = AudioBackendKind::OpenAL;
@@ -177,6 +209,23 @@ bool Audio::Init(AudioBackendKind kind) {
     }
     ReaimAudible();
     return s.kind == kind;
+}
+
+bool Audio::MakeClips() {
+    AudioState& s = S();
+    if (!s.backend) return false;
+    if (!s.effectsToMake.empty()) {
+        EnsureEffect(std::string(s.effectsToMake.front()));
+    } else if (!s.tracksToMake.empty()) {
+        const std::string& name = s.tracksToMake.front();
+        if (!s.rendering) s.rendering = std::make_unique<MusicRenderer>(s.tracks[name], name);
+        if (s.rendering->Step(kNotesPerStep)) {
+            AddTrack(s.rendering->Finish());
+            s.rendering.reset();
+            s.tracksToMake.erase(s.tracksToMake.begin());
+        }
+    }
+    return !s.effectsToMake.empty() || !s.tracksToMake.empty();
 }
 
 void Audio::Shutdown() {
@@ -199,6 +248,7 @@ void Audio::Play(std::string_view name, float volume, float pitch) {
     if (!s.sound || s.suspended) return;
     volume = CleanVolume(volume);
     pitch = CleanPitch(pitch);
+    EnsureEffect(name);
     if (s.backend) s.backend->PlayOnce(std::string(name), volume * s.master, pitch);
     Record(AudioEvent::Kind::Play, name, volume, pitch);
 }
@@ -208,6 +258,7 @@ void Audio::StartLoop(std::string_view name, float volume, float pitch) {
     if (!CheckKnownEffect(name)) return;
     volume = CleanVolume(volume);
     pitch = CleanPitch(pitch);
+    EnsureEffect(name);
     auto it = s.loops.find(name);
     if (it == s.loops.end()) {
         s.loops.emplace(std::string(name), LoopWish{volume, pitch, false});
@@ -254,9 +305,11 @@ bool Audio::DefineMusic(std::string_view name, std::string_view scoreText) {
     }
     const bool playing = s.musicAudible && s.musicTrack == name;
     if (playing && s.backend) s.backend->StopLoop(s.musicTrack);
-    if (s.backend) s.backend->AddClip(RenderMusic(score, std::string(name)));
     s.tracks[std::string(name)] = std::move(score);
-    if (playing && s.backend) s.backend->StartLoop(s.musicTrack, s.musicVolume * s.master, 1.0f);
+    const bool queued =
+        std::find(s.tracksToMake.begin(), s.tracksToMake.end(), name) != s.tracksToMake.end();
+    if (queued && s.tracksToMake.front() == name) s.rendering.reset();  // the score changed
+    if (s.backend && !queued) AddTrack(RenderMusic(s.tracks[std::string(name)], std::string(name)));
     return true;
 }
 

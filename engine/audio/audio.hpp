@@ -19,6 +19,7 @@
 // resumes it inside the first touch/click/key handler and again when the page comes back.
 // Main thread only. No call throws; bad names and values are logged once and ignored.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,14 +102,43 @@ bool ParseMusicScore(std::string_view text, MusicScore& out, std::string& error)
 // or a sample rate outside 8000..96000.
 SoundClip RenderMusic(const MusicScore& score, std::string name, int sampleRate = kAudioSampleRate);
 
+// The same rendering a few notes at a time, so that a long track can be made across frames;
+// the clip is the one RenderMusic makes, however the notes were stepped.
+class MusicRenderer {
+  public:
+    MusicRenderer(const MusicScore& score, std::string name, int sampleRate = kAudioSampleRate);
+    ~MusicRenderer();
+    MusicRenderer(MusicRenderer&&) noexcept;
+    MusicRenderer& operator=(MusicRenderer&&) noexcept;
+    // Renders up to `notes` more notes; true once every note is in.
+    bool Step(size_t notes);
+    // The finished clip (renders whatever is left first). Call once.
+    SoundClip Finish();
+
+  private:
+    struct Work;
+    std::unique_ptr<Work> work_;  // null for a score that renders to nothing
+    std::string name_;
+    int sampleRate_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // The service
+
+// When a playing backend gets its clips: all inside Init (a few hundred milliseconds in the
+// browser), or a few at a time through Audio::MakeClips, so that a host can spread the work
+// over frames.
+enum class AudioClips { AtOnce, Gradually };
 
 struct Audio {
     // Starts a backend. OpenAL that cannot open a device (no sound card, as in CI) logs one
     // warning and falls back to silent; returns whether the asked backend runs. Calling it again
     // shuts the previous backend down first. Toggles, loops and music wishes are kept.
-    static bool Init(AudioBackendKind kind);
+    static bool Init(AudioBackendKind kind, AudioClips clips = AudioClips::AtOnce);
+    // Makes a few milliseconds' worth of the clips still missing after a gradual Init; false
+    // once none is. An effect played before its turn is made on the spot; the music starts once
+    // its clip is done.
+    static bool MakeClips();
     // Stops every sound and returns to the silent backend with default toggles (all on, master
     // volume 1, not paused), no loops, no music tracks, an empty record.
     static void Shutdown();

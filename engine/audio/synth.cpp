@@ -640,87 +640,120 @@ Voice VoiceOf(const std::string& v) {
     return Voice::Pluck;
 }
 
-}  // namespace
-
-SoundClip RenderMusic(const MusicScore& score, std::string name, int sampleRate) {
-    SoundClip empty{std::move(name), sampleRate, {}, true};
-    if (!RateOk(sampleRate) || score.lengthBeats <= 0 || score.beatsPerMinute <= 0) return empty;
-    const float secondsPerBeat = 60.0f / score.beatsPerMinute;
-    Buffer b(sampleRate, score.lengthBeats * secondsPerBeat);
+// Adds one note of the score into the loop buffer.
+void AddNote(Buffer& b, const MusicNote& note, float secondsPerBeat) {
     const size_t n = b.size();
-    const float rate = static_cast<float>(sampleRate);
+    const float rate = static_cast<float>(b.rate);
     // Per-sample factor of an exponential decay with time constant tau.
     auto factor = [rate](float tau) { return std::exp(-1.0f / (tau * rate)); };
-    for (const MusicNote& note : score.notes) {
-        const Voice voice = VoiceOf(note.voice);
-        const float hz = NoteHz(note.midi);
-        const float held = note.lengthBeats * secondsPerBeat;
-        float release = 0.15f, level = 0.1f, longest = 1e9f;
+    const Voice voice = VoiceOf(note.voice);
+    const float hz = NoteHz(note.midi);
+    const float held = note.lengthBeats * secondsPerBeat;
+    float release = 0.15f, level = 0.1f, longest = 1e9f;
+    switch (voice) {
+        case Voice::Pad:
+            release = 0.8f, level = 0.07f;
+            break;
+        case Voice::Bass:
+            release = 0.2f, level = 0.22f;
+            break;
+        case Voice::Bell:
+            release = 1.2f, level = 0.11f, longest = 3.7f;
+            break;  // faded out by then
+        case Voice::Pluck:
+            release = 0.4f, level = 0.09f;
+            break;
+    }
+    const size_t start = static_cast<size_t>(note.startBeats * secondsPerBeat * rate);
+    const size_t count = std::min(n, static_cast<size_t>(std::min(held + release, longest) * rate));
+    const size_t heldSamples = static_cast<size_t>(held * rate);
+    Tri a(hz, rate), c(hz * 1.004f, rate), d(hz * 0.996f, rate);
+    Rotor r1(hz, rate), r2(hz * 2.0f, rate), r3(hz * 3.01f, rate);
+    LowPass soft(1800, rate);
+    // Running envelopes: the note's body, two overtones, and the bell's release.
+    float body = 1, over2 = 1, over3 = 1, tail = 1;
+    const float bodyFactor = factor(voice == Voice::Bass   ? 0.7f
+                                    : voice == Voice::Bell ? 0.6f
+                                                           : 0.22f);
+    const float over2Factor = factor(0.12f), over3Factor = factor(0.06f),
+                tailFactor = factor(0.35f);
+    const float attack = voice == Voice::Pad    ? 0.4f
+                         : voice == Voice::Bass ? 0.006f
+                         : voice == Voice::Bell ? 0.004f
+                                                : 0.003f;
+    for (size_t k = 0; k < count; ++k) {
+        const float t = static_cast<float>(k) / rate;
+        // Gate: 1 while held, then a linear fade over the release.
+        const float gate = k < heldSamples ? 1.0f : std::max(0.0f, 1.0f - (t - held) / release);
+        const float rise = t < attack ? t / attack : 1.0f;
+        float v = 0;
         switch (voice) {
             case Voice::Pad:
-                release = 0.8f, level = 0.07f;
+                v = soft((a.Next() + c.Next() + d.Next()) / 3.0f) * rise * gate;
                 break;
             case Voice::Bass:
-                release = 0.2f, level = 0.22f;
+                v = (r1.Next() + 0.25f * r2.Next()) * rise * body * gate;
                 break;
             case Voice::Bell:
-                release = 1.2f, level = 0.11f, longest = 3.7f;
-                break;  // faded out by then
+                v = (r1.Next() + 0.3f * r2.Next() * over2 + 0.1f * r3.Next() * over3) * rise *
+                    body * tail;
+                over2 *= over2Factor;
+                over3 *= over3Factor;
+                if (k >= heldSamples) tail *= tailFactor;
+                break;
             case Voice::Pluck:
-                release = 0.4f, level = 0.09f;
+                v = soft(a.Next()) * rise * body * gate;
                 break;
         }
-        const size_t start = static_cast<size_t>(note.startBeats * secondsPerBeat * rate);
-        const size_t count =
-            std::min(n, static_cast<size_t>(std::min(held + release, longest) * rate));
-        const size_t heldSamples = static_cast<size_t>(held * rate);
-        Tri a(hz, rate), c(hz * 1.004f, rate), d(hz * 0.996f, rate);
-        Rotor r1(hz, rate), r2(hz * 2.0f, rate), r3(hz * 3.01f, rate);
-        LowPass soft(1800, rate);
-        // Running envelopes: the note's body, two overtones, and the bell's release.
-        float body = 1, over2 = 1, over3 = 1, tail = 1;
-        const float bodyFactor = factor(voice == Voice::Bass   ? 0.7f
-                                        : voice == Voice::Bell ? 0.6f
-                                                               : 0.22f);
-        const float over2Factor = factor(0.12f), over3Factor = factor(0.06f),
-                    tailFactor = factor(0.35f);
-        const float attack = voice == Voice::Pad    ? 0.4f
-                             : voice == Voice::Bass ? 0.006f
-                             : voice == Voice::Bell ? 0.004f
-                                                    : 0.003f;
-        for (size_t k = 0; k < count; ++k) {
-            const float t = static_cast<float>(k) / rate;
-            // Gate: 1 while held, then a linear fade over the release.
-            const float gate = k < heldSamples ? 1.0f : std::max(0.0f, 1.0f - (t - held) / release);
-            const float rise = t < attack ? t / attack : 1.0f;
-            float v = 0;
-            switch (voice) {
-                case Voice::Pad:
-                    v = soft((a.Next() + c.Next() + d.Next()) / 3.0f) * rise * gate;
-                    break;
-                case Voice::Bass:
-                    v = (r1.Next() + 0.25f * r2.Next()) * rise * body * gate;
-                    break;
-                case Voice::Bell:
-                    v = (r1.Next() + 0.3f * r2.Next() * over2 + 0.1f * r3.Next() * over3) * rise *
-                        body * tail;
-                    over2 *= over2Factor;
-                    over3 *= over3Factor;
-                    if (k >= heldSamples) tail *= tailFactor;
-                    break;
-                case Voice::Pluck:
-                    v = soft(a.Next()) * rise * body * gate;
-                    break;
-            }
-            if (t >= attack) body *= bodyFactor;
-            // Tails past the loop's end ring on at its start.
-            size_t at = start + k;
-            b.s[at < n ? at : at - n] += level * v;
-        }
+        if (t >= attack) body *= bodyFactor;
+        // Tails past the loop's end ring on at its start.
+        size_t at = start + k;
+        b.s[at < n ? at : at - n] += level * v;
     }
+}
+
+}  // namespace
+
+struct MusicRenderer::Work {
+    Buffer buffer;
+    MusicScore score;
+    std::string name;
+    float secondsPerBeat = 0;
+    size_t nextNote = 0;
+};
+
+MusicRenderer::MusicRenderer(const MusicScore& score, std::string name, int sampleRate)
+    : name_(std::move(name)), sampleRate_(sampleRate) {
+    if (!RateOk(sampleRate) || score.lengthBeats <= 0 || score.beatsPerMinute <= 0) return;
+    const float secondsPerBeat = 60.0f / score.beatsPerMinute;
+    work_ = std::make_unique<Work>(
+        Work{Buffer(sampleRate, score.lengthBeats * secondsPerBeat), score, {}, secondsPerBeat, 0});
+}
+
+MusicRenderer::~MusicRenderer() = default;
+MusicRenderer::MusicRenderer(MusicRenderer&&) noexcept = default;
+MusicRenderer& MusicRenderer::operator=(MusicRenderer&&) noexcept = default;
+
+bool MusicRenderer::Step(size_t notes) {
+    if (!work_) return true;
+    const std::vector<MusicNote>& all = work_->score.notes;
+    for (; notes > 0 && work_->nextNote < all.size(); --notes, ++work_->nextNote)
+        AddNote(work_->buffer, all[work_->nextNote], work_->secondsPerBeat);
+    return work_->nextNote >= all.size();
+}
+
+SoundClip MusicRenderer::Finish() {
+    if (!work_) return SoundClip{std::move(name_), sampleRate_, {}, true};
+    Step(work_->score.notes.size());
     // Gentle saturation keeps stacked chords from clipping.
-    for (float& v : b.s) v = std::tanh(v * 1.2f);
-    return Finish(std::move(empty.name), b, 0.6f, true);
+    for (float& v : work_->buffer.s) v = std::tanh(v * 1.2f);
+    SoundClip clip = floe::Finish(std::move(name_), work_->buffer, 0.6f, true);
+    work_.reset();
+    return clip;
+}
+
+SoundClip RenderMusic(const MusicScore& score, std::string name, int sampleRate) {
+    return MusicRenderer(score, std::move(name), sampleRate).Finish();
 }
 
 }  // namespace floe

@@ -327,6 +327,7 @@ class GameObject final : public Object {
     friend class World;
     friend class Transform;
     friend class Component;
+    friend class Scene;
     GameObject() = default;
     std::string name_;
     std::string tag_ = "Untagged";
@@ -338,6 +339,7 @@ class GameObject final : public Object {
     bool constructing_ = false;
     World* world_ = nullptr;
     Scene* rootScene_ = nullptr;  // set on root objects only
+    size_t rootIndex_ = 0;        // where in rootScene_'s list
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     size_t storeIndex_ = 0;
@@ -350,16 +352,28 @@ class Scene {
   public:
     const std::string& name() const { return name_; }
     int buildIndex() const { return buildIndex_; }
-    const std::vector<GameObject*>& roots() const { return roots_; }
+    // The root objects in the order they became roots.
+    const std::vector<GameObject*>& roots() const {
+        Compact();
+        return roots_;
+    }
     bool isPersistent() const { return persistent_; }
 
   private:
     friend class World;
     friend class Transform;
+    void Add(GameObject* root);
+    void Remove(GameObject* root);
+    // Closes the gaps left by removed roots (keeping the order).
+    void Compact() const;
+
     std::string name_;
     int buildIndex_ = -1;
     bool persistent_ = false;
-    std::vector<GameObject*> roots_;
+    // A removed root leaves a gap (nullptr) until enough gaps pile up, so that destroying one
+    // of many roots costs no search and no shift.
+    mutable std::vector<GameObject*> roots_;
+    mutable size_t gaps_ = 0;
 };
 
 struct SceneInfo {
@@ -392,6 +406,11 @@ class ComponentList {
     void Add(Component* c);
     void Remove(Component* c);
     void Compact();
+    // Compacts only once holes make up a quarter of the list: toggling a few of many
+    // components then costs no walk over all of them (the frame loop skips holes).
+    void CompactIfSparse() {
+        if (holes_ * 4 > items_.size()) Compact();
+    }
     size_t size() const { return items_.size(); }
     Component* operator[](size_t i) const { return items_[i]; }
 
@@ -503,7 +522,7 @@ class World {
     void RunEndOfFrameDestruction();
     void UnloadScene(Scene& scene);
     Scene* SceneOf(const GameObject* go) const;
-    void AttachRoot(GameObject* go, Scene* scene, int index = -1);
+    void AttachRoot(GameObject* go, Scene* scene);
     void DetachRoot(GameObject* go);
 
     std::vector<std::unique_ptr<GameObject>> objects_;

@@ -58,7 +58,7 @@ World::World() {
 
 World::~World() {
     for (Scene* s : {activeScene_.get(), persistentScene_.get()}) {
-        std::vector<GameObject*> roots = s->roots_;
+        std::vector<GameObject*> roots = s->roots();
         for (GameObject* r : roots) DestroyNow(r, true);
     }
     graveyard_.clear();
@@ -119,20 +119,37 @@ void World::ActivateConstructed(GameObject* root) {
     RefreshActive(root);
 }
 
-void World::AttachRoot(GameObject* go, Scene* scene, int index) {
+void Scene::Add(GameObject* root) {
+    root->rootIndex_ = roots_.size();
+    roots_.push_back(root);
+}
+
+void Scene::Remove(GameObject* root) {
+    roots_[root->rootIndex_] = nullptr;
+    ++gaps_;
+    if (gaps_ > 32 && gaps_ * 2 > roots_.size()) Compact();
+}
+
+void Scene::Compact() const {
+    if (gaps_ == 0) return;
+    size_t out = 0;
+    for (GameObject* root : roots_)
+        if (root) {
+            root->rootIndex_ = out;
+            roots_[out++] = root;
+        }
+    roots_.resize(out);
+    gaps_ = 0;
+}
+
+void World::AttachRoot(GameObject* go, Scene* scene) {
     go->rootScene_ = scene;
-    auto& roots = scene->roots_;
-    if (index < 0 || index > static_cast<int>(roots.size()))
-        roots.push_back(go);
-    else
-        roots.insert(roots.begin() + index, go);
+    scene->Add(go);
 }
 
 void World::DetachRoot(GameObject* go) {
     if (!go->rootScene_) return;
-    auto& roots = go->rootScene_->roots_;
-    auto it = std::find(roots.begin(), roots.end(), go);
-    if (it != roots.end()) roots.erase(it);
+    go->rootScene_->Remove(go);
     go->rootScene_ = nullptr;
 }
 
@@ -373,7 +390,7 @@ bool World::LoadScene(int buildIndex) {
 
 void World::UnloadScene(Scene& scene) {
     for (WorldSystem* s : lateOrder_) s->OnSceneUnloading(*this, scene);
-    std::vector<GameObject*> roots = scene.roots_;
+    std::vector<GameObject*> roots = scene.roots();
     for (GameObject* r : roots) DestroyNow(r, true);
 }
 
@@ -411,7 +428,7 @@ GameObject* World::FindByPath(std::string_view path) const {
 
 void World::ForEachRoot(const std::function<void(GameObject*)>& fn) const {
     for (Scene* s : {activeScene_.get(), persistentScene_.get()}) {
-        std::vector<GameObject*> roots = s->roots_;
+        std::vector<GameObject*> roots = s->roots();
         for (GameObject* r : roots)
             if (!r->destroyed_) fn(r);
     }
@@ -433,7 +450,7 @@ void World::Frame(float deltaSeconds) {
         size_t n = fixedList_.size();
         for (size_t i = 0; i < n; ++i)
             if (Component* c = fixedList_[i]) c->FixedUpdate();
-        fixedList_.Compact();
+        fixedList_.CompactIfSparse();
         // By index: a system created during the step is appended, never moved in front.
         for (size_t i = 0; i < systems_.size(); ++i)
             systems_[i].second->OnPhysicsStep(*this, fixedDeltaTime_);
@@ -448,7 +465,7 @@ void World::Frame(float deltaSeconds) {
         if (i + 8 < n) __builtin_prefetch(updateList_[i + 8]);
         if (Component* c = updateList_[i]) c->Update();
     }
-    updateList_.Compact();
+    updateList_.CompactIfSparse();
 
     routines_.RunFrameWaits(time_, frameCount_);
     scheduled_.RunDue(time_);

@@ -2,7 +2,7 @@
 
 // Internal to engine/physics: cheap bounds used to skip the exact distance where it cannot matter.
 
-#include "engine/physics/physics.hpp"
+#include "engine/physics/shapes.hpp"
 
 namespace floe::physics {
 

@@ -1,8 +1,16 @@
+// The fixed-step world. A step: each body's motion and reach (the box it can get to), kept
+// lists of what lies near it (fixed colliders, other bodies) refreshed only when the reach leaves
+// the box they were made for, then body by body in index order: push out of overlaps, sweep and
+// slide, trigger pairs where it ended up; last, the enter and exit events.
+
+#include "engine/physics/world.hpp"
+
 #include <algorithm>
 #include <cmath>
 
-#include "engine/physics/grid.hpp"
-#include "engine/physics/narrowphase.hpp"
+#include "engine/physics/block_grid.hpp"
+#include "engine/physics/hash_grid.hpp"
+#include "engine/physics/motion.hpp"
 
 namespace floe::physics {
 namespace {
@@ -22,6 +30,12 @@ enum class Home : std::uint8_t {
 
 bool Finite(const glm::vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// True when `inner` lies within `outer`.
+bool Contains(const Aabb& outer, const Aabb& inner) {
+    return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.min.z <= inner.min.z &&
+           outer.max.x >= inner.max.x && outer.max.y >= inner.max.y && outer.max.z >= inner.max.z;
 }
 
 bool AabbOverlap(const Aabb& a, const Aabb& b) {
@@ -50,76 +64,6 @@ std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) {
     return (std::uint64_t(a) << 32) | b;
 }
 
-// Earliest fraction t of `motion` at which `a` comes within `skin` of `b`, by conservative
-// advancement: the plane through the closest features separates the shapes, and translating `a`
-// towards it by the gap cannot make them cross. The gap along a straight path is convex in t,
-// so once it stops shrinking it never shrinks again.
-bool Sweep(const WorldShape& a0, const glm::vec3& motion, const WorldShape& b, float skin,
-           float& tOut, glm::vec3& normalOut) {
-    const float eps = 1e-5f * glm::length(motion) + 1e-12f;
-    if (IsIterativePair(a0.kind, b.kind)) {
-        // A face axis that separates the shapes settles most cases without the iterative distance:
-        // it keeps them apart for the whole move, or they already touch across it. Sliding along
-        // that axis can never close the gap, so it serves as the contact normal.
-        AxisGap g = FaceAxisGap(a0, b);
-        if (g.gap > 0.0f) {
-            float closing = -glm::dot(motion, g.axis);
-            if (closing <= eps || g.gap - closing > skin) return false;
-            if (g.gap <= skin) {
-                tOut = 0.0f;
-                normalOut = g.axis;
-                return true;
-            }
-        }
-    }
-    WorldShape a = a0;
-    float t = 0.0f;
-    Separation s;
-    for (int iter = 0; iter < 24; ++iter) {
-        s = Separate(a, b);
-        float closing = -glm::dot(motion, s.normal);
-        if (closing <= eps) return false;
-        if (s.distance <= skin) {
-            tOut = t;
-            normalOut = s.normal;
-            return true;
-        }
-        t += (s.distance - 0.5f * skin) / closing;
-        if (t > 1.0f) return false;
-        a.center = a0.center + motion * t;
-    }
-    tOut = t;
-    normalOut = s.normal;
-    return true;
-}
-
-// Keeps the rest of a move out of every plane hit so far: slide along one, run along the crease
-// of two, stop in the corner of three.
-glm::vec3 ClipToPlanes(glm::vec3 rest, const glm::vec3& n, glm::vec3 (&planes)[3], int& count) {
-    bool known = false;
-    for (int i = 0; i < count; ++i) known = known || glm::dot(planes[i], n) > 0.999f;
-    if (!known) {
-        if (count == 3) return glm::vec3(0.0f);
-        planes[count++] = n;
-    }
-    float into = glm::dot(rest, n);
-    if (into < 0.0f) rest -= n * into;
-    for (int i = 0; i < count; ++i) {
-        if (glm::dot(planes[i], n) > 0.999f || glm::dot(rest, planes[i]) >= -1e-6f) continue;
-        glm::vec3 crease = glm::cross(n, planes[i]);
-        float len = glm::length(crease);
-        if (len < 1e-6f) return glm::vec3(0.0f);
-        crease /= len;
-        rest = crease * glm::dot(rest, crease);
-        for (int j = 0; j < count; ++j) {
-            if (j == i || glm::dot(planes[j], n) > 0.999f) continue;
-            if (glm::dot(rest, planes[j]) < -1e-6f) return glm::vec3(0.0f);
-        }
-        return rest;
-    }
-    return rest;
-}
-
 }  // namespace
 
 struct World::Impl {
@@ -130,21 +74,12 @@ struct World::Impl {
         std::uint8_t flags = 0;
         Home home = Home::None;
     };
-    struct Cold {
-        Shape shape;
-        Pose pose;
+    struct Cold {  // what the narrow phase and moves read first
         WorldShape world;
+        Pose pose;
+        Shape shape;
         std::uint64_t userData = 0;
         std::uint32_t generation = 0;
-    };
-    struct Body {
-        glm::vec3 position{0.0f};
-        glm::vec3 velocity{0.0f};
-        bool kinematic = false;
-        bool gravity = true;
-        bool alive = false;
-        std::uint32_t generation = 0;
-        std::vector<std::uint32_t> colliders;
     };
     // Per body and step.
     struct Plan {
@@ -152,20 +87,37 @@ struct World::Impl {
         float budget = 0.0f;  // depenetration allowed this step, units
         Aabb reach;           // every place the body's colliders can get to this step
         bool active = false;  // has an enabled collider
-        std::uint32_t nearBegin = 0, nearEnd = 0;  // fixed colliders near, in `near`
-        std::uint32_t linkBegin = 0, linkEnd = 0;  // bodies whose reach overlaps, in `links`
     };
-    struct ReachEntry {
-        Aabb box;
-        std::uint32_t body;
+    struct Body {
+        Plan plan;  // of the current step
+        glm::vec3 position{0.0f};
+        glm::vec3 velocity{0.0f};
+        bool kinematic = false;
+        bool gravity = true;
+        bool alive = false;
+        std::uint32_t generation = 0;
+        std::vector<std::uint32_t> colliders;
+        // Fixed colliders (bounds and index) whose bounds met `nearBox` when the static grid was
+        // last asked (at `nearEpoch`); kept while the body's reach stays inside that box, so a
+        // body that moves a little per step asks the grid only every few steps. Fixed colliders
+        // never move, so their bounds stay true; those that have left the static grid since are
+        // skipped when read.
+        std::vector<BlockGrid::Entry> nearFixed;
+        Aabb nearBox;
+        std::uint32_t nearEpoch = 0;
+        // Where the body is listed in `bodyGrid`: its reach of some earlier step, grown; kept
+        // while its reach stays inside. `neighbors` are the bodies whose link boxes overlap it,
+        // kept up to date by whichever of two bodies changes its box.
+        Aabb linkBox;
+        std::vector<std::uint32_t> neighbors;
     };
-
     WorldSettings settings;
-    StaticGrid fixed;
+    BlockGrid fixed;
+    std::uint32_t fixedEpoch = 1;  // bumped on every rebuild of `fixed`
     std::size_t fixedLive = 0;     // colliders at home in the static grid
     std::size_t fixedStale = 0;    // static grid entries whose collider has left
     std::size_t pendingFixed = 0;  // loose colliders that may join the static grid
-    SpatialGrid loose;
+    HashGrid loose;
     std::size_t looseCount = 0;
     std::vector<Hot> hot;
     std::vector<Cold> cold;
@@ -180,18 +132,14 @@ struct World::Impl {
     std::vector<TriggerEvent> events;
     StepStats stats;
 
-    std::vector<Plan> plans;
-    std::vector<std::uint32_t> near;
-    std::vector<std::uint64_t> links;       // (body << 32 | other body), sorted
-    std::vector<ReachEntry> sweep;          // reach boxes sorted by min x
-    std::vector<std::uint32_t> sweepOrder;  // last step's order, which makes sorting nearly free
-    std::vector<std::uint32_t> bodyStamp;
-    std::uint32_t stamp = 0;
+    HashGrid bodyGrid;  // bodies by their link boxes
     std::vector<std::uint32_t> solids;
     std::vector<std::uint32_t> candidates;
-    std::vector<StaticGrid::Entry> buildScratch;
+    std::vector<std::uint32_t> touching;
+    std::vector<BlockGrid::Entry> buildScratch;
 
-    explicit Impl(const WorldSettings& s) : settings(s), loose(s.cellSizeMeters) {
+    explicit Impl(const WorldSettings& s)
+        : settings(s), loose(s.cellSizeMeters), bodyGrid(4.0f * s.cellSizeMeters) {
         if (!(settings.cellSizeMeters > 1e-3f) || !std::isfinite(settings.cellSizeMeters))
             settings.cellSizeMeters = 4.0f;
         if (!(settings.skinMeters >= 0.0f) || !std::isfinite(settings.skinMeters))
@@ -274,11 +222,24 @@ struct World::Impl {
             }
             if (h.home == Home::Fixed) buildScratch.push_back({h.aabb, c});
         }
-        if (UsesGrid()) fixed.Build(buildScratch, settings.cellSizeMeters);
+        if (UsesGrid()) fixed.Build(buildScratch, settings.cellSizeMeters, 4096.0, 8.0);
         fixedStale = 0;
+        ++fixedEpoch;
     }
 
-    // Visit the colliders of one home whose bounds overlap `box`.
+    // Visit the colliders of one home whose bounds overlap `box`; for the fixed ones, those near
+    // body `bi` (`box` must lie within its reach).
+    template <class F>
+    void ForEachNearFixed(std::uint32_t bi, const Aabb& box, F&& f) {
+        if (fixedLive == 0) return;
+        if (UsesGrid()) {
+            for (const BlockGrid::Entry& e : bodies[bi].nearFixed)
+                if (AabbOverlap(e.bounds, box) && hot[e.id].home == Home::Fixed) f(e.id);
+            return;
+        }
+        for (std::uint32_t id = 0; id < hot.size(); ++id)
+            if (hot[id].home == Home::Fixed && AabbOverlap(hot[id].aabb, box)) f(id);
+    }
     template <class F>
     void ForEachFixed(const Aabb& box, F&& f) {
         if (fixedLive == 0) return;
@@ -334,11 +295,11 @@ struct World::Impl {
         hot[c].body = kNone;
     }
 
-    // Velocity, motion and reach of a body, and the fixed colliders within that reach (gathered
-    // once for both the move and the trigger pass).
+    // Velocity, motion and reach of a body, and the fixed colliders near it (for both the move
+    // and the trigger pass).
     void Prepare(std::uint32_t bi, float dt) {
         Body& b = bodies[bi];
-        Plan& p = plans[bi];
+        Plan& p = b.plan;
         p = Plan{};
         if (!b.kinematic) {
             if (b.gravity) b.velocity += settings.gravity * dt;
@@ -352,101 +313,112 @@ struct World::Impl {
             p.reach.max = p.active ? glm::max(p.reach.max, hot[c].aabb.max) : hot[c].aabb.max;
             p.active = true;
         }
-        p.nearBegin = p.nearEnd = std::uint32_t(near.size());
         if (!p.active) return;
         // Whatever turns the slide takes, the path is no longer than the motion plus the push-out.
         p.reach = Grow(p.reach, glm::length(p.motion) + p.budget + 2.0f * settings.skinMeters);
-        ForEachFixed(p.reach, [&](std::uint32_t id) { near.push_back(id); });
-        p.nearEnd = std::uint32_t(near.size());
+        if (UsesGrid() && (b.nearEpoch != fixedEpoch || !Contains(b.nearBox, p.reach))) {
+            b.nearBox = Grow(p.reach, 0.25f * settings.cellSizeMeters);
+            b.nearEpoch = fixedEpoch;
+            b.nearFixed.clear();
+            ForEachFixed(b.nearBox, [&](std::uint32_t id) {
+                b.nearFixed.push_back({hot[id].aabb, id});
+            });
+        }
     }
 
-    // Pairs of bodies whose reach boxes overlap: only those can meet during the step. Sweep and
-    // prune along X, keeping last step's order so the insertion sort has little to do.
-    void LinkBodies() {
-        links.clear();
-        if (UsesGrid()) {
-            if (++stamp == 0) {
-                std::fill(bodyStamp.begin(), bodyStamp.end(), 0u);
-                stamp = 1;
-            }
-            bodyStamp.resize(bodies.size(), 0u);
-            sweep.clear();
-            auto add = [&](std::uint32_t bi) {
-                if (bi >= bodies.size() || !bodies[bi].alive || !plans[bi].active ||
-                    bodyStamp[bi] == stamp)
-                    return;
-                bodyStamp[bi] = stamp;
-                sweep.push_back({plans[bi].reach, bi});
-            };
-            for (std::uint32_t bi : sweepOrder) add(bi);
-            for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) add(bi);
-            for (std::size_t i = 1; i < sweep.size(); ++i) {
-                ReachEntry e = sweep[i];
-                std::size_t j = i;
-                for (; j > 0 && sweep[j - 1].box.min.x > e.box.min.x; --j) sweep[j] = sweep[j - 1];
-                sweep[j] = e;
-            }
-            sweepOrder.clear();
-            for (const ReachEntry& e : sweep) sweepOrder.push_back(e.body);
-            for (std::size_t i = 0; i < sweep.size(); ++i)
-                for (std::size_t j = i + 1;
-                     j < sweep.size() && sweep[j].box.min.x <= sweep[i].box.max.x; ++j)
-                    if (AabbOverlap(sweep[i].box, sweep[j].box)) {
-                        links.push_back((std::uint64_t(sweep[i].body) << 32) | sweep[j].body);
-                        links.push_back((std::uint64_t(sweep[j].body) << 32) | sweep[i].body);
-                    }
-        } else {
-            for (std::uint32_t a = 0; a < bodies.size(); ++a)
-                for (std::uint32_t b = a + 1; b < bodies.size(); ++b)
-                    if (bodies[a].alive && bodies[b].alive && plans[a].active && plans[b].active &&
-                        AabbOverlap(plans[a].reach, plans[b].reach)) {
-                        links.push_back((std::uint64_t(a) << 32) | b);
-                        links.push_back((std::uint64_t(b) << 32) | a);
-                    }
-        }
-        std::sort(links.begin(), links.end());
-        std::size_t k = 0;
+    // Takes a body out of the link boxes and its neighbours' lists.
+    void Unlink(std::uint32_t bi) {
+        if (!bodyGrid.Contains(bi)) return;
+        bodyGrid.Remove(bi);
+        DropNeighbors(bi);
+    }
+    void DropNeighbors(std::uint32_t bi) {
+        for (std::uint32_t other : bodies[bi].neighbors) std::erase(bodies[other].neighbors, bi);
+        bodies[bi].neighbors.clear();
+    }
+    // Gives a body a new link box around its reach and finds its neighbours again.
+    void Relink(std::uint32_t bi) {
+        Body& b = bodies[bi];
+        DropNeighbors(bi);
+        b.linkBox = Grow(b.plan.reach, 0.5f * settings.cellSizeMeters);
+        bodyGrid.Update(bi, b.linkBox);
+        bodyGrid.Query(b.linkBox, [&](std::uint32_t other) {
+            if (other == bi || !AabbOverlap(bodies[other].linkBox, b.linkBox)) return;
+            b.neighbors.push_back(other);
+            bodies[other].neighbors.push_back(bi);
+        });
+    }
+
+    // Keeps the link boxes around the bodies' reach. Two bodies can meet during the step only
+    // if their reach boxes overlap; a body's reach lies within its link box, so the bodies it
+    // can meet are among its neighbours, which change only when a body leaves its link box
+    // (every few steps for one that moves a little per step).
+    void UpdateLinkBoxes() {
+        if (!UsesGrid()) return;
         for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
-            plans[bi].linkBegin = std::uint32_t(k);
-            while (k < links.size() && std::uint32_t(links[k] >> 32) == bi) ++k;
-            plans[bi].linkEnd = std::uint32_t(k);
+            const Body& b = bodies[bi];
+            if (!b.alive || !b.plan.active) {
+                Unlink(bi);
+            } else if (!bodyGrid.Contains(bi) || !Contains(b.linkBox, b.plan.reach)) {
+                Relink(bi);
+            }
         }
     }
 
-    // Visits the colliders near `box` on bodies linked to `bi`.
+    // Visits the colliders near body `bi`'s reach on the other bodies whose reach overlaps it.
     template <class F>
-    void ForEachLinked(std::uint32_t bi, const Aabb& box, F&& f) {
-        const Plan& p = plans[bi];
-        for (std::uint32_t k = p.linkBegin; k < p.linkEnd; ++k)
-            for (std::uint32_t id : bodies[std::uint32_t(links[k])].colliders)
-                if ((hot[id].flags & kEnabled) && AabbOverlap(hot[id].aabb, box)) f(id);
+    void ForEachLinked(std::uint32_t bi, F&& f) {
+        const Aabb& reach = bodies[bi].plan.reach;
+        auto visit = [&](std::uint32_t other) {
+            const Body& o = bodies[other];
+            if (other == bi || !o.alive || !o.plan.active || !AabbOverlap(reach, o.plan.reach))
+                return;
+            for (std::uint32_t id : o.colliders)
+                if ((hot[id].flags & kEnabled) && AabbOverlap(hot[id].aabb, reach)) f(id);
+        };
+        if (UsesGrid()) {
+            for (std::uint32_t other : bodies[bi].neighbors) visit(other);
+        } else {
+            for (std::uint32_t other = 0; other < bodies.size(); ++other) visit(other);
+        }
     }
 
-    // Dynamic bodies: push out of overlaps, then sweep and slide.
+    // What body `bi` can meet this step, in one pass over what lies within its reach: the
+    // solids its own solids collide with (`candidates`, for the move) and what can form a
+    // trigger pair with it (`touching`; of other bodies only those placed already).
+    void GatherNear(std::uint32_t bi) {
+        solids.clear();
+        std::uint32_t solidLayers = 0;  // layers that some solid of the body collides with
+        bool hasTrigger = false;
+        for (std::uint32_t c : bodies[bi].colliders) {
+            if (!(hot[c].flags & kEnabled)) continue;
+            if (hot[c].flags & kTrigger) {
+                hasTrigger = true;
+            } else {
+                solids.push_back(c);
+                solidLayers |= matrix[hot[c].layer];
+            }
+        }
+        candidates.clear();
+        touching.clear();
+        auto consider = [&](std::uint32_t id, bool placed) {
+            const Hot& o = hot[id];
+            const bool trigger = o.flags & kTrigger;
+            if (!trigger && ((solidLayers >> o.layer) & 1u)) candidates.push_back(id);
+            if ((trigger || hasTrigger) && placed) touching.push_back(id);
+        };
+        const Aabb& reach = bodies[bi].plan.reach;
+        ForEachNearFixed(bi, reach, [&](std::uint32_t id) { consider(id, true); });
+        ForEachLoose(reach, [&](std::uint32_t id) { consider(id, true); });
+        ForEachLinked(bi, [&](std::uint32_t id) { consider(id, hot[id].body < bi); });
+    }
+
     void Move(std::uint32_t bi) {
         Body& b = bodies[bi];
-        Plan& p = plans[bi];
+        Plan& p = b.plan;
         const float skin = settings.skinMeters;
         glm::vec3 motion = p.motion;
         float budget = p.budget;
-
-        solids.clear();
-        for (std::uint32_t c : b.colliders)
-            if ((hot[c].flags & (kEnabled | kTrigger)) == kEnabled) solids.push_back(c);
-        candidates.clear();
-        auto consider = [&](std::uint32_t id) {
-            if (hot[id].flags & kTrigger) return;
-            for (std::uint32_t s : solids)
-                if (Collide(s, id)) {
-                    candidates.push_back(id);
-                    return;
-                }
-        };
-        if (!solids.empty()) {
-            for (std::uint32_t k = p.nearBegin; k < p.nearEnd; ++k) consider(near[k]);
-            ForEachLoose(p.reach, consider);
-            ForEachLinked(bi, p.reach, consider);
-        }
         if (candidates.empty()) {
             Translate(b, motion);
             return;
@@ -458,24 +430,16 @@ struct World::Impl {
             for (std::uint32_t s : solids) {
                 if (budget <= 0.0f || !Collide(s, c) || !AabbOverlap(hot[s].aabb, hot[c].aabb))
                     continue;
-                if (IsIterativePair(cold[s].world.kind, cold[c].world.kind) &&
-                    FaceAxisGap(cold[s].world, cold[c].world).gap >= 0.0f)
-                    continue;
-                Separation sep = Separate(cold[s].world, cold[c].world);
-                if (sep.distance >= 0.0f) continue;
-                float push = std::min(-sep.distance + 0.5f * skin, budget);
-                budget -= push;
-                Translate(b, sep.normal * push);
-                float into = glm::dot(motion, sep.normal);
-                if (into < 0.0f) motion -= sep.normal * into;
-                into = glm::dot(b.velocity, sep.normal);
-                if (into < 0.0f) b.velocity -= sep.normal * into;
+                Separation sep;
+                if (!Penetration(cold[s].world, cold[c].world, sep)) continue;
+                Translate(b, sep.normal * PushOutDistance(sep, skin, budget));
+                motion = WithoutInto(motion, sep.normal);
+                b.velocity = WithoutInto(b.velocity, sep.normal);
                 ++stats.depenetrations;
             }
         }
 
-        glm::vec3 planes[3];
-        int planeCount = 0;
+        SlidePlanes planes;
         glm::vec3 rest = motion;
         for (int iter = 0; iter < settings.slideIterations; ++iter) {
             if (glm::dot(rest, rest) <= 1e-14f) break;
@@ -485,11 +449,10 @@ struct World::Impl {
                 Aabb swept = Grow(Swept(hot[s].aabb, rest), skin);
                 for (std::uint32_t c : candidates) {
                     if (!Collide(s, c) || !AabbOverlap(swept, hot[c].aabb)) continue;
-                    float t;
-                    glm::vec3 n;
-                    if (Sweep(cold[s].world, rest, cold[c].world, skin, t, n) && t < bestT) {
-                        bestT = t;
-                        bestNormal = n;
+                    SweepHit hit;
+                    if (Sweep(cold[s].world, rest, cold[c].world, skin, hit) && hit.t < bestT) {
+                        bestT = hit.t;
+                        bestNormal = hit.normal;
                     }
                 }
             }
@@ -500,38 +463,31 @@ struct World::Impl {
             Translate(b, rest * bestT);
             rest *= 1.0f - bestT;
             ++stats.slideHits;
-            float into = glm::dot(b.velocity, bestNormal);
-            if (into < 0.0f) b.velocity -= bestNormal * into;
-            rest = ClipToPlanes(rest, bestNormal, planes, planeCount);
+            b.velocity = WithoutInto(b.velocity, bestNormal);
+            rest = planes.Clip(rest, bestNormal);
         }
     }
 
-    // A pair is tracked when one side is a trigger, one side belongs to a body and the layers
-    // collide. Each pair is found once: from the body side, and between two bodies from the
-    // collider with the lower index.
-    void UpdateTriggers() {
-        nextPairs.clear();
-        for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
-            if (!bodies[bi].alive || !plans[bi].active) continue;
-            const Plan& p = plans[bi];
-            for (std::uint32_t c : bodies[bi].colliders) {
-                const Hot& hc = hot[c];
-                if (!(hc.flags & kEnabled)) continue;
-                const Aabb q = Grow(hc.aabb, kTouchUnits);
-                auto consider = [&](std::uint32_t id) {
-                    const Hot& o = hot[id];
-                    if (!((hc.flags | o.flags) & kTrigger)) return;
-                    if (o.body != kNone && id < c) return;
-                    if (!Collide(c, id)) return;
-                    if (Overlaps(cold[c].world, cold[id].world))
-                        nextPairs.push_back(PairKey(c, id));
-                };
-                for (std::uint32_t k = p.nearBegin; k < p.nearEnd; ++k)
-                    if (AabbOverlap(hot[near[k]].aabb, q)) consider(near[k]);
-                ForEachLoose(q, consider);
-                ForEachLinked(bi, q, consider);
+    // Trigger pairs of body `bi` once it has reached its place for this step. A pair is
+    // tracked when one side is a trigger, one side belongs to a body and the layers collide.
+    // Bodies are placed in index order, so a pair of two bodies is found from the later one.
+    void FindTriggerPairs(std::uint32_t bi) {
+        for (std::uint32_t c : bodies[bi].colliders) {
+            const Hot& hc = hot[c];
+            if (!(hc.flags & kEnabled)) continue;
+            const Aabb q = Grow(hc.aabb, kTouchUnits);
+            for (std::uint32_t id : touching) {
+                const Hot& o = hot[id];
+                if (!AabbOverlap(o.aabb, q) || !((hc.flags | o.flags) & kTrigger) ||
+                    !Collide(c, id))
+                    continue;
+                if (Overlaps(cold[c].world, cold[id].world)) nextPairs.push_back(PairKey(c, id));
             }
         }
+    }
+
+    // Events from the pairs of this step against those of the last one.
+    void UpdateTriggers() {
         std::sort(nextPairs.begin(), nextPairs.end());
         nextPairs.erase(std::unique(nextPairs.begin(), nextPairs.end()), nextPairs.end());
 
@@ -562,18 +518,26 @@ struct World::Impl {
         stats = {};
         if (!(dt > 0.0f) || !std::isfinite(dt)) return;
         EnsureFixed();
-        near.clear();
-        plans.resize(bodies.size());
         for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
             if (bodies[bi].alive) {
                 Prepare(bi, dt);
             } else {
-                plans[bi] = Plan{};
+                bodies[bi].plan = Plan{};
             }
         }
-        LinkBodies();
-        for (std::uint32_t bi = 0; bi < bodies.size(); ++bi)
-            if (bodies[bi].alive && !bodies[bi].kinematic) Move(bi);
+        UpdateLinkBoxes();
+        nextPairs.clear();
+        for (std::uint32_t bi = 0; bi < bodies.size(); ++bi) {
+            Body& b = bodies[bi];
+            if (!b.alive) continue;
+            if (!b.plan.active) {
+                if (!b.kinematic) Translate(b, b.plan.motion);
+                continue;
+            }
+            GatherNear(bi);
+            if (!b.kinematic) Move(bi);
+            FindTriggerPairs(bi);
+        }
         UpdateTriggers();
     }
 };
@@ -604,6 +568,8 @@ BodyId World::AddBody(const BodyDesc& desc) {
     b.gravity = desc.useGravity;
     b.alive = true;
     b.colliders.clear();
+    b.nearFixed.clear();
+    b.nearEpoch = 0;  // ask the static grid on the first step
     ++m.liveBodies;
     return {index, b.generation};
 }
@@ -618,6 +584,7 @@ void World::RemoveBody(BodyId id) {
         m.hot[c].body = kNone;
         m.Rehome(c);
     }
+    m.Unlink(id.index);
     b.alive = false;
     ++b.generation;
     m.freeBodies.push_back(id.index);

@@ -114,6 +114,12 @@ class Platform {
     // Monotonic seconds since Init (virtual on headless and offscreen).
     virtual double NowSeconds() const = 0;
 
+    // Whether the host offers to install the game as an app right now (a browser that supports
+    // home-screen web apps; never on the desktop or headless).
+    virtual bool InstallOffered() const { return false; }
+    // Shows the host's install prompt; false when none is offered. An offer answers one prompt.
+    virtual bool PromptInstall() { return false; }
+
     // One frame: pumps events, computes the delta, calls the callback, presents.
     // Returns false once quit was requested.
     virtual bool RunFrame(const FrameCallback& callback);

@@ -1,6 +1,7 @@
 // Browser: a WebGL 2 context on the page's canvas. requestAnimationFrame drives the frames, the
 // html5 touch callbacks deliver every finger with its own id, and the canvas backing store follows
-// the CSS size times devicePixelRatio (capped).
+// the CSS size times devicePixelRatio (capped). While the game runs in sight the screen is kept
+// awake; the page's install offer is passed through.
 #if defined(FLOE_WEB)
 
 #include <emscripten/emscripten.h>
@@ -20,8 +21,38 @@ EM_JS(void, floe_safe_area_insets, (float* out), {
   const insets = typeof Module.safeAreaInsets === 'function' ? Module.safeAreaInsets() : [0, 0, 0, 0];
   for (let i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = insets[i] || 0;
 });
-EM_JS(void, floe_page_ready, (), {
-  if (typeof Module.onFloeReady === 'function') Module.onFloeReady();
+EM_JS(void, floe_page_first_frame, (), {
+  if (typeof Module.onFloeFirstFrame === 'function') Module.onFloeFirstFrame();
+});
+EM_JS(int, floe_page_install_offered, (), {
+  return typeof Module.installOffered === 'function' && Module.installOffered() ? 1 : 0;
+});
+EM_JS(int, floe_page_prompt_install, (), {
+  return typeof Module.promptInstall === 'function' && Module.promptInstall() ? 1 : 0;
+});
+// Holds or lets go of the screen wake lock; 0 when the browser has none. The browser drops the
+// lock by itself when the page is hidden, so a shown page asks again.
+EM_JS(int, floe_screen_wake_lock, (int wanted), {
+  const lock = Module.floeWakeLock || (Module.floeWakeLock = { held: null, asking: false, wanted: false });
+  lock.wanted = wanted !== 0;
+  if (!navigator.wakeLock) return 0;
+  if (lock.wanted && !lock.held && !lock.asking) {
+    lock.asking = true;
+    navigator.wakeLock.request('screen').then((sentinel) => {
+      lock.asking = false;
+      if (!lock.wanted) { sentinel.release(); return; }
+      lock.held = sentinel;
+      sentinel.addEventListener('release', () => { if (lock.held === sentinel) lock.held = null; });
+    }).catch((e) => {
+      lock.asking = false;
+      console.warn('screen wake lock refused: ' + (e.message || e) + '; the screen may dim while playing');
+    });
+  } else if (!lock.wanted && lock.held) {
+    const held = lock.held;
+    lock.held = null;
+    held.release().catch(() => {});
+  }
+  return 1;
 });
 // clang-format on
 
@@ -89,8 +120,10 @@ class WebPlatform final : public Platform {
 
         EmscriptenVisibilityChangeEvent visibility;
         if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS &&
-            visibility.hidden)
+            visibility.hidden) {
+            pageHidden_ = true;
             SetHidden(true);
+        }
         startMilliseconds_ = emscripten_get_now();
         return true;
     }
@@ -110,13 +143,19 @@ class WebPlatform final : public Platform {
         return (emscripten_get_now() - startMilliseconds_) / 1000.0;
     }
 
+    bool InstallOffered() const override { return floe_page_install_offered() != 0; }
+    bool PromptInstall() override { return floe_page_prompt_install() != 0; }
+
     void Run(FrameCallback callback) override {
         callback_ = std::move(callback);
-        floe_page_ready();
+        running_ = true;
+        KeepScreenAwake();
         emscripten_request_animation_frame_loop(OnAnimationFrame, this);
     }
 
     void Shutdown() override {
+        running_ = false;
+        KeepScreenAwake();
         if (context_ > 0) {
             emscripten_webgl_destroy_context(context_);
             context_ = 0;
@@ -131,7 +170,23 @@ class WebPlatform final : public Platform {
     static EM_BOOL OnAnimationFrame(double, void* userData) {
         auto* self = static_cast<WebPlatform*>(userData);
         if (self->glReady_) emscripten_webgl_make_context_current(self->context_);
-        return self->RunFrame(self->callback_) ? EM_TRUE : EM_FALSE;
+        const bool keepGoing = self->RunFrame(self->callback_);
+        if (!self->firstFrameShown_) {
+            self->firstFrameShown_ = true;
+            floe_page_first_frame();
+        }
+        if (!keepGoing) {
+            self->running_ = false;
+            self->KeepScreenAwake();
+        }
+        return keepGoing ? EM_TRUE : EM_FALSE;
+    }
+
+    // The lock is wanted while the frames run and the page is in sight.
+    void KeepScreenAwake() {
+        if (floe_screen_wake_lock(running_ && !pageHidden_ ? 1 : 0) == 0)
+            WarnOnce("wake-lock",
+                     "no screen wake lock in this browser; the screen may dim while playing");
     }
 
     void UpdateCanvasSize() {
@@ -208,7 +263,10 @@ class WebPlatform final : public Platform {
     }
 
     static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* userData) {
-        static_cast<WebPlatform*>(userData)->SetHidden(event->hidden != 0);
+        auto* self = static_cast<WebPlatform*>(userData);
+        self->pageHidden_ = event->hidden != 0;
+        self->SetHidden(self->pageHidden_);
+        self->KeepScreenAwake();
         return EM_FALSE;
     }
 
@@ -241,6 +299,9 @@ class WebPlatform final : public Platform {
     double startMilliseconds_ = 0.0;
     bool glReady_ = false;
     bool mouseDown_ = false;
+    bool running_ = false;     // the frame drive is on
+    bool pageHidden_ = false;  // the page is out of sight
+    bool firstFrameShown_ = false;
 };
 
 }  // namespace

@@ -161,9 +161,17 @@ struct FontAtlas {
 // Bakes printable ASCII, Latin-1 and a few symbols. Nothing, with one line in `error`, on bad data.
 std::optional<FontAtlas> BakeFontAtlas(std::span<const uint8_t> ttf, float bakePixelHeight,
                                        std::string* error);
-// Reads the file and bakes it; the error line names the file.
+// Reads the file and bakes it; the error line names the file. A baked atlas file (see below) is
+// read as it is, at the size it was baked at.
 std::optional<FontAtlas> LoadFontAtlas(const std::string& path, float bakePixelHeight,
                                        std::string* error);
+// A baked atlas as one file, so that a build bakes the font once (the browser build loads that
+// instead of baking at start). The same atlas always gives the same bytes.
+std::vector<uint8_t> SerializeFontAtlas(const FontAtlas& atlas);
+// Nothing, with one line in `error`, for bytes that are not a whole, consistent atlas file.
+std::optional<FontAtlas> ParseFontAtlas(std::span<const uint8_t> bytes, std::string* error);
+// Whether the bytes start as a baked atlas file does.
+bool IsFontAtlasFile(std::span<const uint8_t> bytes);
 // The font copied into the build's data (or the web data); falls back to the system copy.
 std::string DefaultFontPath();
 

@@ -155,14 +155,15 @@ std::optional<FontAtlas> LoadFontAtlas(const std::string& path, float bakePixelH
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                      std::istreambuf_iterator<char>());
     std::string why;
-    auto atlas = BakeFontAtlas(bytes, bakePixelHeight, &why);
+    auto atlas = IsFontAtlasFile(bytes) ? ParseFontAtlas(bytes, &why)
+                                        : BakeFontAtlas(bytes, bakePixelHeight, &why);
     if (!atlas && error) *error = "render: cannot use font " + path + ": " + why;
     return atlas;
 }
 
 std::string DefaultFontPath() {
 #if defined(FLOE_WEB)
-    return "/data/fonts/DejaVuSans-Bold.ttf";
+    return "/data/fonts/DejaVuSans-Bold.atlas";  // baked by the build (apps/floe-font)
 #else
     for (const char* candidate : {
 #if defined(FLOE_RENDER_FONT_BUILD_PATH)

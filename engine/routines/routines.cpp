@@ -63,6 +63,7 @@ RoutineHandle RoutineScheduler::Start(Routine routine, const void* owner,
     if (!entry->handle) return handle;
     entry->handle.promise().scheduler = this;
     Entry& ref = *entry;
+    ++entriesOf_[owner];
     entries_.push_back(std::move(entry));
     Resume(ref);
     if (depth_ == 0) Collect();
@@ -92,6 +93,7 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
 }
 
 void RoutineScheduler::StopAllOf(const void* owner) {
+    if (!entriesOf_.contains(owner)) return;
     for (auto& e : entries_)
         if (e->owner == owner) e->finished = true;
     if (depth_ == 0) Collect();
@@ -111,20 +113,29 @@ size_t RoutineScheduler::RunningCount() const {
 
 void RoutineScheduler::Collect() {
     // Frames of finished routines are destroyed only when no routine is executing.
-    auto it = std::remove_if(entries_.begin(), entries_.end(), [](const std::unique_ptr<Entry>& e) {
-        if (!e->finished || e->running) return false;
-        if (e->handle) e->handle.destroy();
-        return true;
-    });
+    auto it =
+        std::remove_if(entries_.begin(), entries_.end(), [&](const std::unique_ptr<Entry>& e) {
+            if (!e->finished || e->running) return false;
+            if (e->handle) e->handle.destroy();
+            auto count = entriesOf_.find(e->owner);
+            if (--count->second == 0) entriesOf_.erase(count);
+            return true;
+        });
     entries_.erase(it, entries_.end());
+}
+
+// The entries as they are now; a pass walks this copy so that routines started meanwhile wait.
+std::vector<RoutineScheduler::Entry*> RoutineScheduler::Snapshot() {
+    std::vector<Entry*> snapshot = std::move(snapshot_);
+    snapshot.clear();
+    for (auto& e : entries_) snapshot.push_back(e.get());
+    return snapshot;
 }
 
 void RoutineScheduler::RunFrameWaits(double nowSeconds, uint64_t frame) {
     now_ = nowSeconds;
     frame_ = frame;
-    std::vector<Entry*> snapshot;
-    snapshot.reserve(entries_.size());
-    for (auto& e : entries_) snapshot.push_back(e.get());
+    std::vector<Entry*> snapshot = Snapshot();
     ++depth_;
     for (Entry* e : snapshot) {
         if (e->finished || e->running) continue;
@@ -150,6 +161,7 @@ void RoutineScheduler::RunFrameWaits(double nowSeconds, uint64_t frame) {
         if (ready) Resume(*e);
     }
     --depth_;
+    snapshot_ = std::move(snapshot);
     if (depth_ == 0) Collect();
 }
 
@@ -157,8 +169,7 @@ void RoutineScheduler::RunEndOfFrame(double nowSeconds, uint64_t frame) {
     now_ = nowSeconds;
     frame_ = frame;
     uint64_t pass = endOfFramePass_++;
-    std::vector<Entry*> snapshot;
-    for (auto& e : entries_) snapshot.push_back(e.get());
+    std::vector<Entry*> snapshot = Snapshot();
     ++depth_;
     for (Entry* e : snapshot) {
         if (e->finished || e->running) continue;
@@ -167,6 +178,7 @@ void RoutineScheduler::RunEndOfFrame(double nowSeconds, uint64_t frame) {
             Resume(*e);
     }
     --depth_;
+    snapshot_ = std::move(snapshot);
     if (depth_ == 0) Collect();
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/routines/coroutine_compat.hpp"
@@ -133,8 +134,13 @@ class RoutineScheduler {
     };
     void Resume(Entry& e);
     void Collect();
+    std::vector<Entry*> Snapshot();
 
     std::vector<std::unique_ptr<Entry>> entries_;
+    // Entries per owner, so that stopping the routines of an owner that has none (most
+    // components, when they are disabled or destroyed) costs no walk over all routines.
+    std::unordered_map<const void*, uint32_t> entriesOf_;
+    std::vector<Entry*> snapshot_;  // reused by the frame passes
     uint64_t nextId_ = 1;
     double now_ = 0;
     uint64_t frame_ = 0;

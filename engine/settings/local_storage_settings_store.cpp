@@ -16,15 +16,25 @@ constexpr const char* kPrefix = "floe:";
 constexpr const char* kJournal = "floe.batch";
 
 // Every call catches: localStorage throws when disabled (privacy settings) or full (quota).
+// 0: no storage at all, 1: readable and writable, 2: readable but full.
 // clang-format off
-EM_JS(int, floe_ls_usable, (), {
+EM_JS(int, floe_ls_access, (), {
+  try {
+    localStorage.getItem('floe.probe');
+  } catch (e) {
+    return 0;
+  }
   try {
     localStorage.setItem('floe.probe', '1');
     localStorage.removeItem('floe.probe');
     return 1;
   } catch (e) {
-    return 0;
+    return 2;
   }
+});
+// The page tells the player: "full", "unavailable", or "ok" once writes go through again.
+EM_JS(void, floe_ls_tell_page, (const char* state), {
+  if (typeof Module.onStorageState === 'function') Module.onStorageState(UTF8ToString(state));
 });
 // clang-format on
 
@@ -193,30 +203,39 @@ std::optional<floe::SettingValue> Decode(const std::string& stored) {
 namespace floe {
 
 LocalStorageSettingsStore::LocalStorageSettingsStore(SettingsLog log) : log_(std::move(log)) {
-    available_ = floe_ls_usable() != 0;
+    const int access = floe_ls_access();
+    available_ = access != 0;
+    // A full store may refuse to finish the batch; its journal then waits for the next start.
     if (available_ && floe_ls_finish_batch(kJournal) == 0)
         Report("settings: localStorage refused to finish the last batch of changes");
     char* raw = available_ ? floe_ls_read_prefixed(kPrefix) : nullptr;
     if (raw == nullptr) {
         available_ = false;
-        Report("settings: localStorage is unavailable; settings are kept in memory for this run");
+        Report(
+            "settings: localStorage is unavailable (blocked by the browser); progress is kept in "
+            "memory for this run only");
+        floe_ls_tell_page("unavailable");
         return;
     }
     const nlohmann::json items = nlohmann::json::parse(raw, nullptr, false);
     std::free(raw);
-    if (!items.is_array()) return;
-    for (const nlohmann::json& item : items) {
-        if (!item.is_array() || item.size() != 2 || !item[0].is_string() || !item[1].is_string())
-            continue;
-        const std::string key = item[0].get<std::string>();
-        std::optional<SettingValue> value = Decode(item[1].get<std::string>());
-        if (!value) {
-            Report("settings: ignoring the localStorage item '" + std::string(kPrefix) + key +
-                   "': expected i:<int>, f:<float> or t:<text>");
-            continue;
+    if (items.is_array()) {
+        for (const nlohmann::json& item : items) {
+            if (!item.is_array() || item.size() != 2 || !item[0].is_string() ||
+                !item[1].is_string())
+                continue;
+            const std::string key = item[0].get<std::string>();
+            std::optional<SettingValue> value = Decode(item[1].get<std::string>());
+            if (!value) {
+                Report("settings: ignoring the localStorage item '" + std::string(kPrefix) + key +
+                       "': expected i:<int>, f:<float> or t:<text>");
+                continue;
+            }
+            values_.insert_or_assign(key, std::move(*value));
         }
-        values_.insert_or_assign(key, std::move(*value));
     }
+    // Full storage still reads: the saved progress is there, only new writes must wait.
+    if (access == 2) SetWritesFailing(true);
 }
 
 void LocalStorageSettingsStore::Report(const std::string& line) {
@@ -225,6 +244,26 @@ void LocalStorageSettingsStore::Report(const std::string& line) {
     } else {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
+}
+
+void LocalStorageSettingsStore::SetWritesFailing(bool failing) {
+    if (failing == writeFailing_) return;
+    writeFailing_ = failing;
+    if (failing) {
+        Report(
+            "settings: localStorage is full or refuses writes; the game goes on and keeps "
+            "changes in memory, saving them once there is room");
+        floe_ls_tell_page("full");
+    } else {
+        Report("settings: localStorage accepts writes again; every change is saved");
+        floe_ls_tell_page("ok");
+    }
+}
+
+bool LocalStorageSettingsStore::WriteItem(const std::string& key) {
+    const SettingValue* value = Find(key);
+    if (value == nullptr) return floe_ls_remove((kPrefix + key).c_str()) != 0;
+    return floe_ls_set((kPrefix + key).c_str(), Encode(*value).c_str()) != 0;
 }
 
 void LocalStorageSettingsStore::Set(std::string_view key, SettingValue value) {
@@ -237,17 +276,21 @@ void LocalStorageSettingsStore::Set(std::string_view key, SettingValue value) {
                "only");
         return;
     }
-    NoteWrite(floe_ls_set((kPrefix + std::string(key)).c_str(), encoded.c_str()) != 0);
+    // While writes fail, later ones queue behind them: a key written later never reaches
+    // storage ahead of one refused earlier.
+    if (writeFailing_ || !WriteItem(std::string(key))) {
+        unsaved_.insert(std::string(key));
+        SetWritesFailing(true);
+    }
 }
 
 void LocalStorageSettingsStore::SetBatch(std::span<const SettingEntry> entries) {
-    nlohmann::json items = nlohmann::json::array();
+    std::vector<std::string> keys;
     bool storable = true;
     for (const SettingEntry& entry : entries) {
-        const std::string encoded = Encode(entry.value);
-        storable = storable && StorableText(entry.key) && StorableText(encoded);
-        items.push_back({kPrefix + entry.key, encoded});
+        storable = storable && StorableText(entry.key) && StorableText(Encode(entry.value));
         values_.insert_or_assign(entry.key, entry.value);
+        keys.push_back(entry.key);
     }
     if (!available_ || entries.empty()) return;
     if (!storable) {
@@ -257,19 +300,33 @@ void LocalStorageSettingsStore::SetBatch(std::span<const SettingEntry> entries) 
             "kept in memory for this run only");
         return;
     }
-    NoteWrite(floe_ls_set_batch(kJournal, items.dump().c_str()) != 0);
+    if (writeFailing_ || !WriteBatch(keys)) {
+        unsaved_.insert(keys.begin(), keys.end());
+        SetWritesFailing(true);
+    }
 }
 
-// A refused write is logged once, until writes work again.
-void LocalStorageSettingsStore::NoteWrite(bool ok) {
-    if (!ok && !writeFailing_) {
-        Report(
-            "settings: localStorage refused a write (full or disabled); changes are kept in "
-            "memory");
-    } else if (ok && writeFailing_) {
-        Report("settings: localStorage accepts writes again");
+bool LocalStorageSettingsStore::WriteBatch(const std::vector<std::string>& keys) {
+    nlohmann::json items = nlohmann::json::array();
+    for (const std::string& key : keys)
+        if (const SettingValue* value = Find(key)) items.push_back({kPrefix + key, Encode(*value)});
+    return floe_ls_set_batch(kJournal, items.dump().c_str()) != 0;
+}
+
+void LocalStorageSettingsStore::Flush() {
+    if (!writeFailing_) return;
+    // A full store refuses quickly, but there is no need to ask every frame.
+    const double now = emscripten_get_now();
+    if (now - lastRetryMilliseconds_ < 1000.0) return;
+    lastRetryMilliseconds_ = now;
+    // Everything that waited goes in one batch, so values that changed together (a payment's
+    // wallet and site total) never reach storage apart. Erased keys are never queued.
+    if (!unsaved_.empty()) {
+        if (!WriteBatch({unsaved_.begin(), unsaved_.end()})) return;
+        unsaved_.clear();
     }
-    writeFailing_ = !ok;
+    if (floe_ls_access() != 1) return;  // nothing waited, but there is still no room
+    SetWritesFailing(false);
 }
 
 const SettingValue* LocalStorageSettingsStore::Find(std::string_view key) const {
@@ -281,12 +338,17 @@ bool LocalStorageSettingsStore::Erase(std::string_view key) {
     auto it = values_.find(key);
     if (it == values_.end()) return false;
     values_.erase(it);
-    if (available_) floe_ls_remove((kPrefix + std::string(key)).c_str());
+    if (available_) {
+        // Removing frees room, so it never has to wait behind refused writes.
+        unsaved_.erase(std::string(key));
+        floe_ls_remove((kPrefix + std::string(key)).c_str());
+    }
     return true;
 }
 
 void LocalStorageSettingsStore::Clear() {
     values_.clear();
+    unsaved_.clear();
     if (available_ && floe_ls_remove_prefixed(kPrefix) == 0) {
         Report("settings: localStorage refused to clear the settings");
     }

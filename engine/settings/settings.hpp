@@ -191,7 +191,10 @@ std::filesystem::path DefaultSettingsPath();
 // hold the kind and value as "i:42", "f:1.5" or "t:text"; each write reaches localStorage at once.
 // A batch is first written whole as one journal item ("floe.batch"), then item by item, then the
 // journal is removed; a page that finds a journal when it opens finishes that batch first.
-// When localStorage is unavailable or full, the store logs it and keeps values in memory.
+// When localStorage is unavailable, the store logs it and keeps values in memory for the run.
+// When it is full (at start or later), what is saved is still read, the store logs it once, and
+// refused writes wait in memory: Flush() retries them (once a second) until they all go through.
+// The page is told ("full", "unavailable", "ok") so that it can tell the player.
 // Items of other pages on the same origin (without the prefix) are never read or touched.
 class LocalStorageSettingsStore final : public SettingsStore {
   public:
@@ -204,15 +207,20 @@ class LocalStorageSettingsStore final : public SettingsStore {
     bool Erase(std::string_view key) override;
     void Clear() override;
     std::vector<SettingEntry> Entries() const override;
-    void Flush() override {}
+    void Flush() override;
     bool IsPersistent() const override { return available_; }
 
   private:
     void Report(const std::string& line);
-    void NoteWrite(bool ok);
+    void SetWritesFailing(bool failing);
+    bool WriteItem(const std::string& key);  // the key's value as it is now, or its removal
+    // Writes these keys' values as they are now in one batch: all or nothing.
+    bool WriteBatch(const std::vector<std::string>& keys);
 
     SettingsLog log_;
     std::map<std::string, SettingValue, std::less<>> values_;
+    std::set<std::string, std::less<>> unsaved_;  // refused by storage, retried by Flush()
+    double lastRetryMilliseconds_ = 0.0;
     bool available_ = false;
     bool writeFailing_ = false;
 };

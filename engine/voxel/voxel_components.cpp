@@ -1,9 +1,12 @@
 // Scene glue: each component converts between the world and a grid, then calls the grid code.
 
+#include "engine/voxel/voxel_components.hpp"
+
 #include <algorithm>
 #include <cmath>
 
-#include "engine/voxel/voxel.hpp"
+#include "engine/voxel/voxel_file.hpp"
+#include "engine/voxel/voxel_island.hpp"
 
 namespace floe {
 namespace {

@@ -1,8 +1,8 @@
+#include "engine/voxel/voxel_file.hpp"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
-
-#include "engine/voxel/voxel.hpp"
 
 // File layout (little-endian):
 //   0  "FVOX"

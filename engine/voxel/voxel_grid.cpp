@@ -1,3 +1,5 @@
+#include "engine/voxel/voxel_grid.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -6,7 +8,6 @@
 #include <limits>
 #include <thread>
 
-#include "engine/voxel/voxel.hpp"
 #include "engine/voxel/voxel_mesher.hpp"
 
 namespace floe {
@@ -212,7 +213,18 @@ std::size_t VoxelGrid::MeshBytes() const {
 
 // ---- Meshes ----------------------------------------------------------------------------------
 
-void VoxelGrid::StorePiece(int chunkIndex, glm::ivec3 chunk, VoxelMesh&& mesh) {
+namespace {
+
+// Unique across every grid, so a cache keyed by piece and version never mixes two grids up.
+std::uint64_t NextPieceVersion() {
+    static std::atomic<std::uint64_t> nextVersion{1};
+    return nextVersion.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void VoxelGrid::StorePiece(int chunkIndex, glm::ivec3 chunk, VoxelMesh&& mesh, glm::vec3 boundsMin,
+                           glm::vec3 boundsMax) {
     std::int32_t& slot = chunkPiece_[std::size_t(chunkIndex)];
     if (mesh.indices.empty()) {
         if (slot >= 0) {
@@ -233,31 +245,36 @@ void VoxelGrid::StorePiece(int chunkIndex, glm::ivec3 chunk, VoxelMesh&& mesh) {
         pieces_.back().chunk = chunk;
     }
     VoxelMeshPiece& piece = pieces_[std::size_t(slot)];
-    glm::vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
-    for (const glm::vec3& p : mesh.positions) {
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-    }
-    piece.boundsMin = lo;
-    piece.boundsMax = hi;
+    piece.boundsMin = boundsMin;
+    piece.boundsMax = boundsMax;
     piece.mesh = std::move(mesh);  // the whole mesh changes in one step
-    // Unique across every grid, so a cache keyed by piece and version never mixes two grids up.
-    static std::atomic<std::uint64_t> nextVersion{1};
-    piece.version = nextVersion.fetch_add(1, std::memory_order_relaxed);
+    piece.version = NextPieceVersion();
 }
 
 void VoxelGrid::RebuildAllMeshes(int threadCount) {
     meshesOutOfDate_ = false;
+    pieces_.clear();
+    std::fill(chunkPiece_.begin(), chunkPiece_.end(), -1);
     if (Empty()) return;
-    int chunkTotal = chunkCounts_.x * chunkCounts_.y * chunkCounts_.z;
-    std::vector<VoxelMesh> built(static_cast<std::size_t>(chunkTotal));
-    auto work = [&](int first, int step) {
+    // Signs first, for the whole grid; then only the chunks that hold surface are meshed, each
+    // straight into its piece.
+    const voxel_detail::GridSigns gridSigns(*this);
+    std::vector<glm::ivec3> chunks;
+    std::vector<std::uint64_t> mixed;
+    for (int cz = 0; cz < chunkCounts_.z; ++cz)
+        for (int cy = 0; cy < chunkCounts_.y; ++cy) {
+            gridSigns.MixedChunks(cy, cz, mixed);
+            for (int cx = 0; cx < chunkCounts_.x; ++cx)
+                if ((mixed[std::size_t(cx) / 64] >> (cx % 64)) & 1) chunks.emplace_back(cx, cy, cz);
+        }
+    pieces_.resize(chunks.size());
+    auto work = [&](std::size_t first, std::size_t step) {
         ChunkSigns signs;
-        for (int i = first; i < chunkTotal; i += step) {
-            glm::ivec3 chunk(i % chunkCounts_.x, (i / chunkCounts_.x) % chunkCounts_.y,
-                             i / (chunkCounts_.x * chunkCounts_.y));
-            voxel_detail::BuildChunkSigns(*this, chunk, signs);
-            if (signs.mixed) voxel_detail::MeshChunk(*this, signs, built[std::size_t(i)]);
+        for (std::size_t k = first; k < chunks.size(); k += step) {
+            gridSigns.ChunkSignsOf(chunks[k], signs);
+            VoxelMeshPiece& piece = pieces_[k];
+            piece.chunk = chunks[k];
+            voxel_detail::MeshChunk(*this, signs, piece.mesh, &piece.boundsMin, &piece.boundsMax);
         }
     };
 #if defined(__EMSCRIPTEN__)
@@ -268,30 +285,16 @@ void VoxelGrid::RebuildAllMeshes(int threadCount) {
         work(0, 1);
     } else {
         std::vector<std::thread> threads;
-        for (int t = 1; t < threadCount; ++t) threads.emplace_back(work, t, threadCount);
-        work(0, threadCount);
+        for (int t = 1; t < threadCount; ++t)
+            threads.emplace_back(work, std::size_t(t), std::size_t(threadCount));
+        work(0, std::size_t(threadCount));
         for (std::thread& t : threads) t.join();
     }
-    pieces_.clear();
-    std::fill(chunkPiece_.begin(), chunkPiece_.end(), -1);
-    for (int i = 0; i < chunkTotal; ++i) {
-        if (built[std::size_t(i)].indices.empty()) continue;
-        glm::ivec3 chunk(i % chunkCounts_.x, (i / chunkCounts_.x) % chunkCounts_.y,
-                         i / (chunkCounts_.x * chunkCounts_.y));
-        StorePiece(i, chunk, std::move(built[std::size_t(i)]));
+    std::erase_if(pieces_, [](const VoxelMeshPiece& p) { return p.mesh.indices.empty(); });
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+        chunkPiece_[std::size_t(ChunkIndex(pieces_[k].chunk))] = std::int32_t(k);
+        pieces_[k].version = NextPieceVersion();
     }
-}
-
-VoxelMesh ExtractChunkMesh(const VoxelGrid& grid, glm::ivec3 chunk) {
-    VoxelMesh mesh;
-    glm::ivec3 counts = grid.ChunkCounts();
-    if (glm::any(glm::lessThan(chunk, glm::ivec3(0))) ||
-        glm::any(glm::greaterThanEqual(chunk, counts)))
-        return mesh;
-    ChunkSigns signs;
-    voxel_detail::BuildChunkSigns(grid, chunk, signs);
-    voxel_detail::MeshChunk(grid, signs, mesh);
-    return mesh;
 }
 
 // ---- Carving ---------------------------------------------------------------------------------
@@ -504,73 +507,76 @@ VoxelCarveResult VoxelGrid::EditSamples(const VoxelCarve& carve, CarveBox& box) 
     return result;
 }
 
+// Bits [x0, x0 + width) of the changed-sample record of row (y, z), in box coordinates of the
+// grid; positions outside the box read as unchanged. width <= 64.
+std::uint64_t VoxelGrid::ChangedBits(const CarveBox& box, int x0, int width, int y, int z) const {
+    if (y < box.lo.y || y > box.hi.y || z < box.lo.z || z > box.hi.z) return 0;
+    const glm::ivec3 size = box.hi - box.lo + 1;
+    const std::uint64_t* bits =
+        changedBits_.data() +
+        std::size_t(box.wordsPerRow) *
+            (std::size_t(y - box.lo.y) + std::size_t(size.y) * std::size_t(z - box.lo.z));
+    auto word = [&](int w) -> std::uint64_t {
+        return (w >= 0 && w < box.wordsPerRow) ? bits[w] : 0;
+    };
+    const int offset = x0 - box.lo.x;
+    const int w = offset >= 0 ? offset / 64 : -((63 - offset) / 64);
+    const int b = offset - w * 64;
+    std::uint64_t changed = word(w) >> b;
+    if (b) changed |= word(w + 1) << (64 - b);
+    return width < 64 ? changed & ((std::uint64_t(1) << width) - 1) : changed;
+}
+
+// For a chunk whose signs did not change: whether a changed sample is an end of one of its
+// surface-crossing edges or a gradient neighbour of one, which is exactly when its triangles
+// can move.
+bool VoxelGrid::ChangeShapesVertices(const CarveBox& box, const ChunkSigns& signs) const {
+    ChunkReach reach;
+    voxel_detail::BuildChunkReach(signs, reach);
+    const glm::ivec3 ring = signs.origin - 1;  // first sample of the chunk's ring
+    const int width = signs.cells.x + 3;
+    for (int rz = 0; rz < signs.cells.z + 3; ++rz)
+        for (int ry = 0; ry < signs.cells.y + 3; ++ry)
+            if (reach.rows[rz][ry] &&
+                (ChangedBits(box, ring.x, width, ring.y + ry, ring.z + rz) & reach.rows[rz][ry]))
+                return true;
+    return false;
+}
+
+void VoxelGrid::RemeshChunkIfTouched(const CarveBox& box, glm::ivec3 chunk,
+                                     VoxelCarveResult& result) {
+    const int index = ChunkIndex(chunk);
+    const bool hadPiece = chunkPiece_[std::size_t(index)] >= 0;
+    const glm::ivec3 lo = chunk * kVoxelChunkCells,
+                     hi = glm::min(lo + kVoxelChunkCells, counts_ - 1);
+    const bool flipped = !box.tracked || BoxesOverlap(box.flippedLo, box.flippedHi, lo, hi);
+    // Same signs as before and no triangles before: still none.
+    if (!hadPiece && !flipped) return;
+    ChunkSigns signs;
+    voxel_detail::BuildChunkSigns(*this, chunk, signs);
+    if (!signs.mixed && !hadPiece) return;
+    if (!flipped && !ChangeShapesVertices(box, signs)) return;
+    VoxelMesh mesh;
+    glm::vec3 meshLo(0), meshHi(0);
+    voxel_detail::MeshChunk(*this, signs, mesh, &meshLo, &meshHi);
+    StorePiece(index, chunk, std::move(mesh), meshLo, meshHi);
+    ++result.chunksRebuilt;
+}
+
 void VoxelGrid::RemeshTouchedChunks(const CarveBox& box, VoxelCarveResult& result) {
     // A chunk's triangles read its samples and a one-sample ring around them (gradients), so any
-    // chunk whose ring meets a changed sample is a candidate.
-    // Chunk c spans samples [16c - 1, 16c + 17] with its ring.
+    // chunk whose ring meets a changed sample is a candidate. Chunk c spans samples
+    // [8c - 1, 8c + 9] with its ring.
     glm::ivec3 first, last;
     for (int c = 0; c < 3; ++c) {
         int low = box.changedLo[c] - kVoxelChunkCells - 1;
         first[c] = std::max(low > 0 ? (low + kVoxelChunkCells - 1) / kVoxelChunkCells : 0, 0);
         last[c] = std::min((box.changedHi[c] + 1) / kVoxelChunkCells, chunkCounts_[c] - 1);
     }
-
-    ChunkSigns signs;
-    ChunkReach reach;
-    glm::ivec3 size = box.hi - box.lo + 1;
-    for (int cz = first.z; cz <= last.z; ++cz) {
-        for (int cy = first.y; cy <= last.y; ++cy) {
-            for (int cx = first.x; cx <= last.x; ++cx) {
-                glm::ivec3 chunk(cx, cy, cz);
-                int index = ChunkIndex(chunk);
-                bool hadPiece = chunkPiece_[std::size_t(index)] >= 0;
-                glm::ivec3 lo = chunk * kVoxelChunkCells,
-                           hi = glm::min(lo + kVoxelChunkCells, counts_ - 1);
-                bool flipped = !box.tracked || BoxesOverlap(box.flippedLo, box.flippedHi, lo, hi);
-                // Same signs as before and no triangles before: still none.
-                if (!hadPiece && !flipped) continue;
-                voxel_detail::BuildChunkSigns(*this, chunk, signs);
-                if (!signs.mixed && !hadPiece) continue;
-                bool rebuild = flipped;
-                if (!rebuild) {
-                    // Signs are unchanged here; rebuild only if a changed sample shapes a vertex.
-                    voxel_detail::BuildChunkReach(signs, reach);
-                    int ringWidth = signs.cells.x + 3;
-                    int offset = lo.x - 1 - box.lo.x;
-                    for (int rz = 0; rz < signs.cells.z + 3 && !rebuild; ++rz) {
-                        int gz = lo.z - 1 + rz;
-                        if (gz < box.lo.z || gz > box.hi.z) continue;
-                        for (int ry = 0; ry < signs.cells.y + 3; ++ry) {
-                            int gy = lo.y - 1 + ry;
-                            if (gy < box.lo.y || gy > box.hi.y || !reach.rows[rz][ry]) continue;
-                            const std::uint64_t* bits =
-                                changedBits_.data() +
-                                std::size_t(box.wordsPerRow) *
-                                    (std::size_t(gy - box.lo.y) +
-                                     std::size_t(size.y) * std::size_t(gz - box.lo.z));
-                            auto word = [&](int w) -> std::uint64_t {
-                                return (w >= 0 && w < box.wordsPerRow) ? bits[w] : 0;
-                            };
-                            int w = offset >= 0 ? offset / 64 : -((63 - offset) / 64);
-                            int b = offset - w * 64;
-                            std::uint64_t changed = word(w) >> b;
-                            if (b) changed |= word(w + 1) << (64 - b);
-                            changed &= (std::uint64_t(1) << ringWidth) - 1;
-                            if (changed & reach.rows[rz][ry]) {
-                                rebuild = true;
-                                break;
-                            }
-                        }
-                    }
-                }
-                if (!rebuild) continue;
-                VoxelMesh mesh;
-                voxel_detail::MeshChunk(*this, signs, mesh);
-                StorePiece(index, chunk, std::move(mesh));
-                ++result.chunksRebuilt;
-            }
-        }
-    }
+    for (int cz = first.z; cz <= last.z; ++cz)
+        for (int cy = first.y; cy <= last.y; ++cy)
+            for (int cx = first.x; cx <= last.x; ++cx)
+                RemeshChunkIfTouched(box, {cx, cy, cz}, result);
 }
 
 VoxelCarveResult VoxelGrid::CarveSamplesOnly(const VoxelCarve& carve) {

@@ -1,6 +1,7 @@
 #include "game/feel/SettingsPanel.hpp"
 
 #include "engine/audio/audio.hpp"
+#include "game/feel/AppInstall.hpp"
 #include "game/feel/Feedback.hpp"
 #include "game/feel/FeelSettings.hpp"
 #include "game/feel/GamePause.hpp"
@@ -13,6 +14,7 @@ void SettingsPanel::Describe(TypeBuilder<SettingsPanel>& t) {
         .Field("soundTxt", &SettingsPanel::soundTxt)
         .Field("musicTxt", &SettingsPanel::musicTxt)
         .Field("vibrationTxt", &SettingsPanel::vibrationTxt)
+        .Field("installButton", &SettingsPanel::installButton)
         .Field("pauseWhileOpen", &SettingsPanel::pauseWhileOpen)
         .Field("soundLabel", &SettingsPanel::soundLabel)
         .Field("musicLabel", &SettingsPanel::musicLabel)
@@ -28,6 +30,7 @@ void SettingsPanel::Describe(TypeBuilder<SettingsPanel>& t) {
         .Method("ToggleSound", &SettingsPanel::ToggleSound)
         .Method("ToggleMusic", &SettingsPanel::ToggleMusic)
         .Method("ToggleVibration", &SettingsPanel::ToggleVibration)
+        .Method("InstallApp", &SettingsPanel::InstallApp)
         .Method("RefreshLabels", &SettingsPanel::RefreshLabels);
 }
 
@@ -38,6 +41,7 @@ void SettingsPanel::Awake() {
 
 void SettingsPanel::OnEnable() {
     RefreshLabels();
+    ShowInstallEntry();
 }
 
 void SettingsPanel::OnDisable() {
@@ -58,6 +62,7 @@ void SettingsPanel::OpenPanel() {
     panel->SetActive(true);
     if (gearButton) gearButton->SetActive(false);
     RefreshLabels();
+    ShowInstallEntry();
     if (pauseWhileOpen && !GamePause::userPaused()) {
         GamePause::SetPaused(true);
         pausedByPanel_ = true;
@@ -100,6 +105,17 @@ void SettingsPanel::ToggleVibration() {
     Feedback::Emit(&Feedback::OnButtonTap);
     if (FeelSettings::vibration()) Audio::Vibrate(confirmVibrationMilliseconds);
     RefreshLabels();
+}
+
+void SettingsPanel::InstallApp() {
+    Feedback::Emit(&Feedback::OnButtonTap);
+    AppInstall::Prompt();
+    ShowInstallEntry();
+}
+
+// Never a dead button: the entry is there only while tapping it can do something.
+void SettingsPanel::ShowInstallEntry() {
+    if (installButton) installButton->SetActive(AppInstall::IsOffered());
 }
 
 void SettingsPanel::SetLabel(Text* label, const std::string& name, bool on) const {

@@ -2,7 +2,8 @@
 // The settings panel, opened from the gear button on the HUD: sound, music and vibration
 // toggles (each a Button whose label reads "Sound: On" / "Sound: Off"), and a resume button.
 // While it is open the game is paused (pauseWhileOpen). Scene data wires the buttons' onClick
-// hooks to OpenPanel, ClosePanel, ToggleSound, ToggleMusic and ToggleVibration.
+// hooks to OpenPanel, ClosePanel, ToggleSound, ToggleMusic, ToggleVibration and InstallApp.
+// The install button is shown only while the host offers to install the game (AppInstall).
 #include <string>
 
 #include "engine/data/data.hpp"
@@ -19,6 +20,7 @@ class SettingsPanel : public Component {
     Ref<Text> soundTxt;
     Ref<Text> musicTxt;
     Ref<Text> vibrationTxt;
+    Ref<GameObject> installButton;  // shown only while installing is offered
     bool pauseWhileOpen = true;
     std::string soundLabel = "Sound";
     std::string musicLabel = "Music";
@@ -35,6 +37,8 @@ class SettingsPanel : public Component {
     void ToggleSound();
     void ToggleMusic();
     void ToggleVibration();
+    // Shows the host's install dialog; the entry goes, as the offer is used up.
+    void InstallApp();
     // Writes the three labels from the toggles as applied now.
     void RefreshLabels();
     bool isOpen() const;
@@ -46,6 +50,7 @@ class SettingsPanel : public Component {
 
   private:
     void SetLabel(Text* label, const std::string& name, bool on) const;
+    void ShowInstallEntry();
     bool pausedByPanel_ = false;
 };
 

@@ -273,4 +273,23 @@ TEST_F(AudioTest, OpenAlBackendPlaysLoopsAndSuspendsOnANullDevice) {
     EXPECT_EQ(Audio::backend(), AudioBackendKind::Silent);
 }
 
+// A gradual start plays what is asked at once and makes the rest a step at a time.
+TEST_F(AudioTest, OpenAlBackendStartsGraduallyAndPlaysMeanwhile) {
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    ASSERT_TRUE(Audio::DefineMusic("tune", kTune));
+    Audio::StartMusic("tune");
+    if (!Audio::Init(AudioBackendKind::OpenAL, AudioClips::Gradually))
+        GTEST_SKIP() << "no OpenAL device: the build has no OpenAL, or OpenAL was set up earlier "
+                        "in this process";
+    Audio::Play("coinPick");  // before its turn
+    Audio::StartLoop("carve");
+    int calls = 1;
+    while (Audio::MakeClips()) ++calls;
+    EXPECT_GE(calls, static_cast<int>(EffectNames().size()) - 2);  // one effect per call at most
+    EXPECT_FALSE(Audio::MakeClips());
+    EXPECT_TRUE(Audio::IsMusicAudible());
+    EXPECT_TRUE(Audio::IsLoopAudible("carve"));
+    EXPECT_EQ(Take(), (Words{"MusicStart:tune", "Play:coinPick", "LoopStart:carve"}));
+}
+
 }  // namespace

@@ -162,4 +162,33 @@ TEST(Score, RendersExactlyOneLoopWhoseTailsWrapToTheStart) {
     EXPECT_TRUE(RenderMusic(s, "bad rate", 100).samples.empty());
 }
 
+TEST(Score, RenderingInStepsMakesTheSameClip) {
+    MusicScore s;
+    std::string error;
+    ASSERT_TRUE(ParseMusicScore(
+        "tempo 96\nlength 8\npad 0 4 C3,E3,G3 A2,C3,E3\nbass 0 1 C2 - G2 - A2 - E2 -\n"
+        "bell 1 2 E5 G5 C6 B5\npluck 0 0.5 C4 E4 G4 C5 G4 E4 C4 -",
+        s, error))
+        << error;
+    const SoundClip whole = RenderMusic(s, "tune");
+    for (size_t notesPerStep : {size_t{1}, size_t{3}, s.notes.size()}) {
+        SCOPED_TRACE(notesPerStep);
+        MusicRenderer renderer(s, "tune");
+        int steps = 1;
+        while (!renderer.Step(notesPerStep)) ++steps;
+        EXPECT_EQ(steps, static_cast<int>((s.notes.size() + notesPerStep - 1) / notesPerStep));
+        const SoundClip stepped = renderer.Finish();
+        EXPECT_EQ(stepped.name, whole.name);
+        EXPECT_EQ(stepped.loopable, whole.loopable);
+        EXPECT_EQ(stepped.samples, whole.samples);
+    }
+    // Finishing early renders the rest; a score that renders to nothing steps to an empty clip.
+    MusicRenderer early(s, "tune");
+    early.Step(2);
+    EXPECT_EQ(early.Finish().samples, whole.samples);
+    MusicRenderer empty(MusicScore{}, "empty");
+    EXPECT_TRUE(empty.Step(1));
+    EXPECT_TRUE(empty.Finish().samples.empty());
+}
+
 }  // namespace

@@ -69,6 +69,18 @@ TEST(Routines, DeactivationStopsRoutinesAndReactivationDoesNotResume) {
     go->SetActive(true);
     for (int i = 0; i < 30; ++i) world.Frame(1 / 60.f);
     EXPECT_EQ(c->ticks, 1);
+
+    // An owner whose other routines have ended (or were stopped) still has this one stopped.
+    RoutineHandle ended;
+    ended = c->StartRoutine(c->StopsItself(&ended));
+    RoutineHandle stopped = c->StartRoutine(c->Ticker(0.1));
+    RoutineHandle last = c->StartRoutine(c->Ticker(0.1));
+    c->StopRoutine(stopped);
+    for (int i = 0; i < 5; ++i) world.Frame(1 / 60.f);
+    EXPECT_TRUE(c->IsRoutineRunning(last));
+    world.Destroy(go);
+    world.Frame(1 / 60.f);
+    EXPECT_EQ(world.routines().RunningCount(), 0u);
 }
 
 TEST(Routines, RoutineMayStopItself) {

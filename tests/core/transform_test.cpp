@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/core/core.hpp"
 
 using namespace floe;
@@ -99,6 +103,42 @@ TEST(Transform, SiblingOrderAndFind) {
     EXPECT_EQ(p->transform().GetChild(0), &b->transform());
     EXPECT_EQ(world.FindByPath("/P/B/Leaf")->Path(), "/P/B/Leaf");
     EXPECT_EQ(world.FindByPath("/P/Nope"), nullptr);
+}
+
+// Roots keep the order in which they became roots through many removals (destroyed, moved
+// under a parent) and returns; lookups by path find the first root of a name.
+TEST(Transform, RootOrderSurvivesManyRemovals) {
+    World world;
+    std::vector<GameObject*> model;  // the expected root order
+    for (int i = 0; i < 120; ++i)
+        model.push_back(world.CreateGameObject(i == 70 ? "Twin" : "R" + std::to_string(i)));
+    GameObject* holder = model[0];
+    GameObject* firstTwin = model[70];
+    for (int i = 1; i < 120; ++i) {
+        GameObject*& go = model[size_t(i)];
+        if (i % 3 == 0) {
+            world.DestroyImmediate(go);
+            go = nullptr;
+        } else if (i % 3 == 1 && go != firstTwin) {
+            go->transform().SetParent(&holder->transform());
+            go = nullptr;
+        }
+    }
+    std::erase(model, nullptr);
+    // Back to the top level: they come after the others, in the order they return.
+    for (const char* path : {"/R0/R100", "/R0/R4"}) {
+        GameObject* go = world.FindByPath(path);
+        ASSERT_NE(go, nullptr);
+        go->transform().SetParent(nullptr);
+        model.push_back(go);
+    }
+    model.push_back(world.CreateGameObject("Twin"));
+    EXPECT_EQ(world.activeScene().roots(), model);
+    for (size_t i = 0; i < model.size(); ++i)
+        EXPECT_EQ(model[i]->transform().GetSiblingIndex(), int(i));
+    EXPECT_EQ(world.FindByPath("/Twin"), firstTwin);
+    world.Frame(0.01f);
+    EXPECT_EQ(world.activeScene().roots(), model);
 }
 
 TEST(Transform, LookRotationFacesTheTarget) {

@@ -9,6 +9,7 @@
 #include "engine/settings/settings.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/core/SaveSystemManager.hpp"
+#include "game/feel/AppInstall.hpp"
 #include "game/feel/Feedback.hpp"
 #include "game/feel/FeelSettings.hpp"
 #include "game/feel/GamePause.hpp"
@@ -25,11 +26,14 @@ class FeelTest : public gametest::GameFixture {
         Start();
     }
     void TearDown() override {
+        AppInstall::SetHost({}, {});
         GameFixture::TearDown();
         Audio::Shutdown();
     }
-    // A fresh run of the program in `scene`, on the same store, with a fresh audio service.
+    // A fresh run of the program in `scene`, on the same store, with a fresh audio service and no
+    // host offering an install.
     void Start(const std::string& scene = "Feel") {
+        AppInstall::SetHost({}, {});
         world.reset();
         Audio::Shutdown();
         Input::Reset();

@@ -151,12 +151,47 @@ TEST_F(SettingsPanelTest, APanelThatGoesAwayWhileOpenLiftsThePause) {
     EXPECT_TRUE(GamePause::IsPaused());
 }
 
+TEST_F(SettingsPanelTest, TheInstallEntryIsThereOnlyWhileTheHostOffersIt) {
+    constexpr const char* kInstall = "/HUD/Settings/Panel/InstallButton";
+    Tap(kGear);
+    EXPECT_FALSE(Active(*world, kInstall));  // no host offer: desktop, headless
+    Tap("/HUD/Settings/Panel/Card/ResumeButton");
+
+    bool offered = true;
+    int prompts = 0;
+    AppInstall::SetHost([&] { return offered; },
+                        [&] {
+                            ++prompts;
+                            offered = false;  // the browser's offer answers one prompt
+                            return true;
+                        });
+    Tap(kGear);
+    ASSERT_TRUE(Active(*world, kInstall));
+    Heard();
+    Tap(kInstall);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(Heard(), Words{"Play:tap"});
+    EXPECT_FALSE(Active(*world, kInstall));
+    EXPECT_TRUE(panel->isOpen());
+
+    // An offer withdrawn while the panel is open: a tap asks nothing and takes the entry away.
+    offered = true;
+    Tap("/HUD/Settings/Panel/Card/ResumeButton");
+    Tap(kGear);
+    ASSERT_TRUE(Active(*world, kInstall));
+    offered = false;
+    Tap(kInstall);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_FALSE(Active(*world, kInstall));
+}
+
 TEST_F(SettingsPanelTest, MissingSceneReferencesMakeTheOperationsDoNothing) {
     GameObject* go = world->CreateGameObject("Bare");
     auto* bare = go->AddComponent<SettingsPanel>();
     bare->OpenPanel();
     bare->ToggleSound();
     bare->RefreshLabels();
+    bare->InstallApp();
     bare->ClosePanel();
     EXPECT_FALSE(bare->isOpen());
     EXPECT_FALSE(GamePause::IsPaused());

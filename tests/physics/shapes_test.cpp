@@ -1,10 +1,10 @@
+#include "engine/physics/shapes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <string>
-
-#include "engine/physics/physics.hpp"
 
 namespace floe::physics {
 namespace {

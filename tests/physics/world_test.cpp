@@ -1,11 +1,12 @@
+#include "engine/physics/world.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
-
-#include "engine/physics/physics.hpp"
 
 namespace floe::physics {
 namespace {
@@ -300,6 +301,54 @@ TEST(PhysicsWorld, TriggerPairsNeedABodyAndCollidingLayers) {
     EXPECT_TRUE(w.LayersCollide(2, 2));
 }
 
+// A pair of two bodies must reflect where both stand after the step, whichever of the two
+// moves first: after every step the pair is tracked exactly while the two shapes overlap.
+TEST(PhysicsWorld, PairsOfTwoBodiesFollowBothFinalPlaces) {
+    struct Case {
+        const char* name;
+        bool triggerFirst;      // the trigger body gets the lower index
+        bool triggerKinematic;  // else it moves too, towards the other
+    };
+    const Case cases[] = {
+        {"moving body first, kinematic trigger", false, true},
+        {"kinematic trigger first", true, true},
+        {"both moving, solid first", false, false},
+        {"both moving, trigger first", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        auto addTrigger = [&] {
+            return s.Body(Box({0.5f, 0.5f, 0.5f}), {0, 0, 0},
+                          c.triggerKinematic ? glm::vec3(0) : glm::vec3(-3, 0, 0),
+                          c.triggerKinematic, 0, true);
+        };
+        auto addSolid = [&] { return s.Body(Sphere(0.3f), {-3, 0, 0}, {4, 0, 0}); };
+        Scene::Mover trigger, solid;
+        if (c.triggerFirst) {
+            trigger = addTrigger();
+            solid = addSolid();
+        } else {
+            solid = addSolid();
+            trigger = addTrigger();
+        }
+        bool inside = false;
+        int enters = 0, exits = 0;
+        for (int step = 0; step < 60; ++step) {
+            s.world.Step(kDt);
+            for (const TriggerEvent& e : s.world.TriggerEvents()) {
+                inside = e.kind == TriggerEvent::Kind::Enter;
+                ++(inside ? enters : exits);
+            }
+            EXPECT_EQ(inside, Overlaps(s.world.ColliderWorldShape(solid.collider),
+                                       s.world.ColliderWorldShape(trigger.collider)))
+                << "step " << step;
+        }
+        EXPECT_EQ(enters, 1);
+        EXPECT_EQ(exits, 1);
+    }
+}
+
 TEST(PhysicsWorld, LeavingTheSimulationInsideATriggerSendsNoExit) {
     enum class Action { RemoveTrigger, DisableTrigger, RemoveBodyCollider, DisableBodyCollider };
     const struct {
@@ -505,11 +554,18 @@ TEST(PhysicsWorld, GridBroadphaseMatchesAllPairs) {
                 s->Body(shape, {pos(rng), 1.5f, pos(rng)}, {}, i % 10 == 9, i % 3, i % 7 == 3));
             s->world.SetBodyGravity(movers.back().body, i % 2 == 0);
         }
+        // Large bodies spanning many cells: a dynamic slab and a kinematic trigger zone.
+        movers.push_back(s->Body(Box({6, 0.3f, 4}), {10, 3.0f, 50}, {}));
+        movers.push_back(s->Body(Box({9, 1, 9}), {0, 1.5f, 0}, {}, true, 0, true));
+        s->world.SetBodyGravity(movers[movers.size() - 2].body, false);
+        // A trigger body parked on a static box that is removed later: no pair may outlive it.
+        s->Body(Sphere(0.5f), {58, 1, 58}, {}, true, 0, true);
+        ColliderId parked = s->Static(Box({0.5f, 0.5f, 0.5f}), {58, 1, 58});
         s->world.SetLayersCollide(1, 2, false);
-        return std::make_pair(std::move(s), movers);
+        return std::make_tuple(std::move(s), movers, parked);
     };
-    auto [grid, gridMovers] = build(Broadphase::Grid);
-    auto [all, allMovers] = build(Broadphase::AllPairs);
+    auto [grid, gridMovers, parked] = build(Broadphase::Grid);
+    auto [all, allMovers, allParked] = build(Broadphase::AllPairs);
 
     std::mt19937 rng(9);
     std::uniform_real_distribution<float> turn(-3.14159f, 3.14159f);
@@ -531,13 +587,28 @@ TEST(PhysicsWorld, GridBroadphaseMatchesAllPairs) {
             }
         }
         if (step == 200) {
-            for (std::uint32_t index : {5u, 77u, 310u, 320u}) {
+            for (std::uint32_t index : {5u, 77u, 310u, 320u, parked.index}) {
                 grid->world.RemoveCollider({index, 0});
                 all->world.RemoveCollider({index, 0});
             }
             // Its collider stays behind as a collider without a body.
             grid->world.RemoveBody(gridMovers[4].body);
             all->world.RemoveBody(allMovers[4].body);
+        }
+        // Bodies kept between steps must not go stale: a jump across the scene, a body that
+        // leaves the simulation for a while, a collider handed to another body, a new body in
+        // a removed one's slot.
+        for (Scene* s : {grid.get(), all.get()}) {
+            std::vector<Scene::Mover>& m = s == grid.get() ? gridMovers : allMovers;
+            if (step == 150) {
+                s->world.SetBodyPosition(
+                    m[7].body, s->world.BodyPosition(m[7].body) + glm::vec3(37.0f, 0.0f, -23.0f));
+                s->world.SetBodyPosition(m[9].body, {5.0f, 1.5f, 55.0f});
+            }
+            if (step == 180) s->world.SetColliderEnabled(m[12].collider, false);
+            if (step == 230) s->world.SetColliderEnabled(m[12].collider, true);
+            if (step == 210) s->world.SetColliderBody(m[20].collider, m[21].body);
+            if (step == 260) m.push_back(s->Body(Sphere(0.4f), {30, 1.5f, 30}, {6, 0, 2}));
         }
         // Colliders added during play: a few (they wait in the hash grid), then a batch (they
         // join the static grid).

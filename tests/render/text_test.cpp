@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,6 +132,72 @@ TEST(FontErrorTest, BadFontDataGivesOneLineNamingTheFile) {
     EXPECT_FALSE(BakeFontAtlas(garbage, 32.0f, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(BakeFontAtlas({}, 32.0f, &error));
+}
+
+// The file the web build ships instead of the font: it must read back as the very atlas baked.
+TEST_F(FontTest, ABakedAtlasFileReadsBackAsTheSameAtlas) {
+    const std::vector<uint8_t> bytes = SerializeFontAtlas(Font());
+    EXPECT_EQ(SerializeFontAtlas(Font()), bytes);  // the same bytes every time
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("floe-font-" + std::to_string(::getpid()) + ".atlas");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    std::string error;
+    const auto read = LoadFontAtlas(file.string(), 80.0f, &error);  // the file's size wins
+    std::filesystem::remove(file);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->width, Font().width);
+    EXPECT_EQ(read->height, Font().height);
+    EXPECT_EQ(read->distance, Font().distance);
+    EXPECT_EQ(read->bakePixelHeight, Font().bakePixelHeight);
+    EXPECT_EQ(read->LineHeightPixels(), Font().LineHeightPixels());
+    EXPECT_EQ(read->distanceRangePixels, Font().distanceRangePixels);
+    EXPECT_EQ(read->fallback, Font().fallback);
+    ASSERT_EQ(read->glyphs.size(), Font().glyphs.size());
+    for (const auto& [codepoint, glyph] : Font().glyphs) {
+        const GlyphInfo* g = read->Find(codepoint);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->uvMin, glyph.uvMin);
+        EXPECT_EQ(g->uvMax, glyph.uvMax);
+        EXPECT_EQ(g->offsetPixels, glyph.offsetPixels);
+        EXPECT_EQ(g->sizePixels, glyph.sizePixels);
+        EXPECT_EQ(g->advancePixels, glyph.advancePixels);
+    }
+    EXPECT_EQ(LayoutText(*read, "Floe 42", 40.0f).sizePixels,
+              LayoutText(Font(), "Floe 42", 40.0f).sizePixels);
+}
+
+TEST_F(FontTest, ADamagedAtlasFileIsRefusedWithOneLine) {
+    const std::vector<uint8_t> good = SerializeFontAtlas(Font());
+    auto putF32 = [](std::vector<uint8_t>& b, size_t at, float v) { std::memcpy(&b[at], &v, 4); };
+    constexpr size_t kFirstGlyph = 8 + 4 * 10;
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"cut in the header", [](auto& b) { b.resize(20); }, "cut short"},
+        {"cut in the texels", [](auto& b) { b.pop_back(); }, "does not match"},
+        {"a byte too many", [](auto& b) { b.push_back(0); }, "does not match"},
+        {"another version", [](auto& b) { b[8] = 9; }, "version 9"},
+        {"a huge size", [](auto& b) { b[12] = 0xFF, b[13] = 0xFF; }, "outside 1..8192"},
+        {"a NaN metric", [&](auto& b) { putF32(b, 8 + 4 * 3, std::nanf("")); }, "not finite"},
+        {"a glyph outside the texture", [&](auto& b) { putF32(b, kFirstGlyph + 4 * 3, 1.5f); },
+         "outside the atlas"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        std::string error;
+        EXPECT_FALSE(ParseFontAtlas(bytes, &error));
+        EXPECT_NE(error.find(c.expect), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_FALSE(ParseFontAtlas(std::vector<uint8_t>{'t', 't', 'f'}, &error));
+    EXPECT_NE(error.find("FLOEFONT"), std::string::npos) << error;
 }
 
 }  // namespace

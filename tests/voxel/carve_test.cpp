@@ -4,7 +4,8 @@
 #include <map>
 #include <random>
 
-#include "engine/voxel/voxel.hpp"
+#include "engine/voxel/voxel_grid.hpp"
+#include "engine/voxel/voxel_island.hpp"
 #include "tests/voxel/voxel_checks.hpp"
 
 namespace floe {

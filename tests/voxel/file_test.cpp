@@ -5,7 +5,8 @@
 #include <fstream>
 #include <functional>
 
-#include "engine/voxel/voxel.hpp"
+#include "engine/voxel/voxel_file.hpp"
+#include "engine/voxel/voxel_island.hpp"
 #include "tests/voxel/voxel_checks.hpp"
 
 namespace floe {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <set>
 #include <tuple>
 
-#include "engine/voxel/voxel.hpp"
+#include "engine/voxel/voxel_grid.hpp"
+#include "engine/voxel/voxel_island.hpp"
 #include "tests/voxel/voxel_checks.hpp"
 
 namespace floe {
@@ -212,6 +214,52 @@ TEST(VoxelMesh, ThreadedExtractionEqualsSingleThreaded) {
         ASSERT_NE(other, nullptr);
         EXPECT_EQ(piece.mesh.indices, other->mesh.indices);
         EXPECT_EQ(piece.mesh.positions, other->mesh.positions);
+    }
+}
+
+// The full extraction (signs of the whole grid, then only the chunks that hold surface) must
+// give every chunk exactly what extracting it alone gives, on one thread or several, whatever
+// the grid's size: rows that end inside a word of sign bits or span several, chunks cut short
+// at the far faces, surface running through the grid's faces and deep inside.
+TEST(VoxelMesh, FullExtractionEqualsChunkByChunk) {
+    struct Case {
+        glm::ivec3 size;
+        bool walls;  // else two balls
+    };
+    // Walls between samples 63 and 64 and between 127 and 128: the only crossing of a chunk is
+    // then in its last column of samples, on the far side of a word of sign bits.
+    const Case cases[] = {{{2, 2, 2}, false},    {{9, 9, 9}, false},     {{17, 3, 33}, false},
+                          {{70, 40, 60}, false}, {{130, 20, 19}, false}, {{130, 12, 10}, true}};
+    for (const Case& c : cases) {
+        const glm::ivec3 n = c.size;
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(std::to_string(n.x) + "x" + std::to_string(n.y) + "x" +
+                         std::to_string(n.z) + (c.walls ? " walls" : " balls") + ", threads " +
+                         std::to_string(threads));
+            const glm::vec3 size(n - 1);
+            VoxelGrid grid(n);
+            grid.FillFromDistance([&](glm::vec3 p) {
+                if (c.walls) return std::max(63.5f - p.x, p.x - 127.5f);
+                // A ball cut by the grid's low faces, and a smaller one well inside.
+                float corner = voxel_test::SphereDistance(p, size * 0.2f, 0.45f * size.x);
+                float inner = voxel_test::SphereDistance(p, size * 0.7f, 0.15f * size.x + 1);
+                return std::min(corner, inner);
+            });
+            grid.RebuildAllMeshes(threads);
+            EXPECT_EQ(voxel_test::DifferenceFromFreshExtraction(grid), "");
+            for (const VoxelMeshPiece& piece : grid.Pieces()) {
+                glm::vec3 lo(std::numeric_limits<float>::max()), hi(-lo);
+                for (const glm::vec3& v : piece.mesh.positions) {
+                    lo = glm::min(lo, v);
+                    hi = glm::max(hi, v);
+                }
+                EXPECT_EQ(piece.boundsMin, lo);
+                EXPECT_EQ(piece.boundsMax, hi);
+            }
+            if (n.x > 8) {
+                EXPECT_FALSE(grid.Pieces().empty());
+            }
+        }
     }
 }
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/voxel/voxel.hpp"
+#include "engine/voxel/voxel_mesher.hpp"
 
 namespace floe::voxel_test {
 

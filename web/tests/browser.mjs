@@ -11,23 +11,30 @@ export function chromiumPath() {
   }
 }
 
-export async function launchPhone({ width = 390, height = 844 } = {}) {
-  const browser = await chromium.launch({
+// A phone held upright: touch, 390 x 844 CSS pixels at three device pixels each.
+export const phoneContext = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+
+export function launchBrowser() {
+  return chromium.launch({
     executablePath: chromiumPath(),
     headless: true,
     args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
-  const context = await browser.newContext({
-    viewport: { width, height },
-    deviceScaleFactor: 3,
-    hasTouch: true,
-    isMobile: true,
-  });
-  const page = await context.newPage();
+}
+
+// Console errors and uncaught page errors of a page, as they come.
+export function collectProblems(page) {
   const problems = [];
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console: ${message.text()}`);
   });
   page.on('pageerror', (error) => problems.push(`page: ${error.message}`));
-  return { browser, context, page, problems };
+  return problems;
+}
+
+export async function launchPhone({ width = 390, height = 844 } = {}) {
+  const browser = await launchBrowser();
+  const context = await browser.newContext({ ...phoneContext, viewport: { width, height } });
+  const page = await context.newPage();
+  return { browser, context, page, problems: collectProblems(page) };
 }

@@ -1,59 +1,25 @@
 // The game itself in a phone's browser: it boots to the base, draws it, moves the player under a
 // thumb on the joystick, carves with a second finger held in a level, keeps progress across a
 // reload, survives a WebGL context loss, and logs no errors. Needs the web build of the game
-// (cmake --preset web && cmake --build build/web --target floe) and Debian's chromium.
+// (cmake --preset web && cmake --build build/web --target floe_site) and Debian's chromium.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { before, test } from 'node:test';
 
 import { decodePng } from '../tools/png.mjs';
-import { chromiumPath, launchPhone } from './browser.mjs';
-import { serve } from './server.mjs';
+import { phoneContext } from './browser.mjs';
+import { GamePage, missing, player, serveGameToBrowser, settings } from './game_page.mjs';
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const siteDir = process.env.FLOE_WEB_SITE_DIR || path.join(repo, 'build/web/web/site');
-const missing = !fs.existsSync(path.join(siteDir, 'index.html'))
-  ? `no web build of the game at ${siteDir}`
-  : !chromiumPath() ? 'chromium is not installed' : '';
-
-let server, phone, url, cdp;
-
-const cmd = (line) => phone.page.evaluate((l) => Module.ccall('floe_command', 'string', ['string'], [l]), line);
-const json = async (line) => JSON.parse(await cmd(line));
-const player = '/PersistentRoot/Player';
-
-async function waitFor(what, check, seconds = 30) {
-  const until = Date.now() + seconds * 1000;
-  let last;
-  while (Date.now() < until) {
-    try {
-      last = await check();
-      if (last) return last;
-    } catch (e) {
-      last = e.message;
-    }
-    await phone.page.waitForTimeout(250);
-  }
-  assert.fail(`timed out waiting for ${what} (last: ${last})`);
-}
-
-async function waitForBase() {
-  await waitFor('the base scene', async () => (await cmd('scene')).includes('"S_Base"'));
-  await phone.page.waitForTimeout(500);
-}
-
-async function touches(type, points) {
-  await cdp.send('Input.dispatchTouchEvent', {
-    type,
-    touchPoints: points.map(([x, y, id]) => ({ x, y, id, radiusX: 5, radiusY: 5, force: 1 })),
-  });
-}
+const site = serveGameToBrowser();
+let game;
+const cmd = (line) => game.cmd(line);
+const json = (line) => game.json(line);
+const waitFor = (what, check, seconds) => game.waitFor(what, check, seconds);
+const waitForBase = () => game.waitForBase();
+const touches = (type, points) => game.touches(type, points);
 
 // Spread of the screenshot's pixel values: a drawn frame has many colours, a blank one none.
 async function drawnColours() {
-  const img = decodePng(await phone.page.screenshot());
+  const img = decodePng(await game.page.screenshot());
   const seen = new Set();
   for (let y = 0; y < img.height; y += 37)
     for (let x = 0; x < img.width; x += 29) {
@@ -65,16 +31,9 @@ async function drawnColours() {
 
 before(async () => {
   if (missing) return;
-  server = await serve(siteDir);
-  url = `http://127.0.0.1:${server.address().port}/index.html`;
-  phone = await launchPhone();
-  cdp = await phone.context.newCDPSession(phone.page);
-  await phone.page.goto(url);
-});
-
-after(async () => {
-  await phone?.browser.close();
-  server?.close();
+  await site.ready;
+  game = await GamePage.open(await site.browser.newContext(phoneContext));
+  await game.page.goto(site.url);
 });
 
 test('boots through the splash to the base and draws it', { skip: missing || false }, async () => {
@@ -90,36 +49,18 @@ test('boots through the splash to the base and draws it', { skip: missing || fal
   assert.equal(await json(`get ${label} Text.text`), '1');
 });
 
-// A UI element's centre in CSS pixels (the driver answers in framebuffer pixels).
-async function centreOf(path) {
-  const [x0, y0, x1, y1] = await json(`rect ${path}`);
-  const scale = await phone.page.evaluate(() => {
-    const c = document.querySelector('canvas');
-    return c.width / c.clientWidth;
-  });
-  return [(x0 + x1) / 2 / scale, (y0 + y1) / 2 / scale];
-}
-
-async function tap([x, y]) {
-  await touches('touchStart', [[x, y, 9]]);
-  await phone.page.waitForTimeout(80);
-  await touches('touchEnd', []);
-  await phone.page.waitForTimeout(200);
-}
-
 test('the first touch unlocks audio; the settings toggles work by touch', { skip: missing || false }, async () => {
   await waitForBase();
-  const settings = '/PersistentRoot/HUD/Settings';
-  await tap(await centreOf(`${settings}/Gear`));
-  assert.equal(await phone.page.evaluate(() => Module.floeAudioState()), 'running');
+  await game.tapOn(`${settings}/Gear`);
+  assert.equal(await game.page.evaluate(() => Module.floeAudioState()), 'running');
   await waitFor('the settings panel', async () => json(`get ${settings}/Panel GameObject.activeInHierarchy`), 5);
-  await tap(await centreOf(`${settings}/Panel/Card/SoundButton`));
+  await game.tapOn(`${settings}/Panel/Card/SoundButton`);
   const label = await json(`get ${settings}/Panel/Card/SoundButton/Label Text.text`);
   assert.match(label, /Off/);
   const store = await json('store dump');
   assert.ok(store.some((e) => e.key === 'settingSound' && e.value === 0), JSON.stringify(store));
-  await tap(await centreOf(`${settings}/Panel/Card/SoundButton`));
-  await tap(await centreOf(`${settings}/Panel/Card/ResumeButton`));
+  await game.tapOn(`${settings}/Panel/Card/SoundButton`);
+  await game.tapOn(`${settings}/Panel/Card/ResumeButton`);
   await waitFor('the panel closed', async () => !(await json(`get ${settings}/Panel GameObject.activeInHierarchy`)), 5);
 });
 
@@ -129,9 +70,9 @@ test('a thumb on the joystick moves the player', { skip: missing || false }, asy
   await touches('touchStart', [[195, 700, 1]]);
   for (let k = 1; k <= 5; k++) {
     await touches('touchMove', [[195, 700 - 12 * k, 1]]);
-    await phone.page.waitForTimeout(40);
+    await game.page.waitForTimeout(40);
   }
-  await phone.page.waitForTimeout(1500);
+  await game.page.waitForTimeout(1500);
   const held = await json(`get ${player} Transform.position`);
   await touches('touchEnd', []);
   const moved = Math.hypot(held[0] - before[0], held[2] - before[2]);
@@ -151,10 +92,10 @@ test('progress survives a reload', { skip: missing || false }, async () => {
     return m > 0 ? m : 0;
   }, 20);
   await touches('touchEnd', []);
-  await phone.page.waitForTimeout(700);  // let the flight and the one-time flags settle
+  await game.page.waitForTimeout(700);  // let the flight and the one-time flags settle
   const saved = await json(`get ${player} PlayerController.moneyCount`);
   assert.ok(saved >= money);
-  await phone.page.reload();
+  await game.page.reload();
   await waitForBase();
   assert.equal(await json(`get ${player} PlayerController.moneyCount`), saved);
 });
@@ -189,15 +130,15 @@ test('a second finger held carves the island in a level', { skip: missing || fal
 });
 
 test('survives a WebGL context loss and logs no errors', { skip: missing || false }, async () => {
-  await phone.page.evaluate(() => {
+  await game.page.evaluate(() => {
     const gl = document.querySelector('canvas').getContext('webgl2');
     const ext = gl.getExtension('WEBGL_lose_context');
     ext.loseContext();
     setTimeout(() => ext.restoreContext(), 600);
   });
-  await phone.page.waitForTimeout(3000);
+  await game.page.waitForTimeout(3000);
   const { count } = await drawnColours();
   assert.ok(count > 12, `the frame should be drawn again after the context came back, saw ${count} colours`);
-  const errors = phone.problems.filter((p) => !/favicon/.test(p));
+  const errors = game.problems.filter((p) => !/favicon/.test(p));
   assert.deepEqual(errors, []);
 });

@@ -13,7 +13,7 @@ import { serve } from './server.mjs';
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const pageDir = process.env.FLOE_WEB_DEMO_DIR || path.join(repo, 'build/web/web/render-demo');
 const missing = !fs.existsSync(path.join(pageDir, 'index.html'))
-  ? `no web build at ${pageDir} (cmake --preset web && cmake --build build/web --target floe_render_demo)`
+  ? `no web build at ${pageDir} (cmake --preset web && cmake --build build/web --target floe_render_demo_site)`
   : !chromiumPath() ? 'chromium is not installed' : '';
 
 let server, phone, url;
@@ -36,6 +36,18 @@ async function shot() {
   return decodePng(await phone.page.screenshot());
 }
 
+// The snow particles orbit the red box and one of them can sit right over the sampled patch, so
+// pixel checks hold the scene's clock at a moment when none covers it, and wait for the loading
+// screen to have faded out.
+const heldSeconds = 0;
+async function holdStill() {
+  const { page } = phone;
+  await page.evaluate((t) => Module._floe_demo_hold_time(t), heldSeconds);
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('loading')).opacity === '0', null, { timeout: 10000 });
+  const drawn = await frames();
+  await page.waitForFunction((n) => Module._floe_demo_frames() >= n + 3, drawn, { timeout: 10000 });
+}
+
 function isRed([r, g, b]) {
   return r > 120 && r > g + 60 && r > b + 60;
 }
@@ -56,6 +68,7 @@ test('the page loads with progress, then draws sky, box and HUD', { skip: missin
   assert.equal(await page.evaluate(() => window.floe.state), 'running', (await page.evaluate(() => window.floe.errors)).join('\n'));
   assert.equal(await page.evaluate(() => window.floe.progress), 1);
   await page.waitForFunction(() => Module._floe_demo_frames() >= 3, null, { timeout: 30000 });
+  await holdStill();
 
   // Backing store: CSS size times devicePixelRatio, capped at 2.
   const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
@@ -143,8 +156,7 @@ test('a lost WebGL context comes back drawn', { skip: missing || false }, async 
   await page.waitForTimeout(300);
   await page.evaluate(() => window.floeLoseContext.restoreContext());
   await page.waitForFunction(() => Module._floe_demo_restores() >= 1, null, { timeout: 10000 });
-  const drawn = await frames();
-  await page.waitForFunction((n) => Module._floe_demo_frames() >= n + 3, drawn, { timeout: 10000 });
+  await holdStill();
   const image = await shot();
   const box = await page.evaluate(() => [Module._floe_demo_red_box_css(0), Module._floe_demo_red_box_css(1)]);
   assert.ok(mostlyRed(image, box), `box after restore at ${box}`);

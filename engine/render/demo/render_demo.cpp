@@ -25,6 +25,7 @@ struct App {
     int pointerEvents = 0;
     bool paused = false;
     double lastDeltaSeconds = 0.0;
+    double heldSceneSeconds = -1.0;  // >= 0: the scene's clock stands still (pixel checks)
     std::string screenshotPath;
 };
 
@@ -41,7 +42,9 @@ bool Frame(App& app, const floe::FrameInfo& frame) {
     app.paused = frame.paused;
     app.lastDeltaSeconds = frame.deltaSeconds;
     if (!frame.glReady || !app.renderer.Ready()) return true;
-    app.scene.Fill(app.list, frame.framebufferSizePixels, static_cast<float>(frame.nowSeconds));
+    const double sceneSeconds =
+        app.heldSceneSeconds >= 0.0 ? app.heldSceneSeconds : frame.nowSeconds;
+    app.scene.Fill(app.list, frame.framebufferSizePixels, static_cast<float>(sceneSeconds));
     app.renderer.Draw(app.list, frame.framebufferSizePixels);
     ++app.framesDrawn;
     if (!app.screenshotPath.empty()) {
@@ -78,6 +81,11 @@ EMSCRIPTEN_KEEPALIVE int floe_demo_paused() {
 }
 EMSCRIPTEN_KEEPALIVE double floe_demo_last_delta() {
     return g_app ? g_app->lastDeltaSeconds : 0.0;
+}
+// Holds the animation (the orbiting snow) at a time so that a screenshot shows a known frame;
+// a negative time lets it run again.
+EMSCRIPTEN_KEEPALIVE void floe_demo_hold_time(double seconds) {
+    if (g_app) g_app->heldSceneSeconds = seconds;
 }
 EMSCRIPTEN_KEEPALIVE int floe_demo_draw_calls() {
     return g_app ? g_app->renderer.Stats().drawCalls : 0;

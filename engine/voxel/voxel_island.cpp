@@ -1,7 +1,7 @@
+#include "engine/voxel/voxel_island.hpp"
+
 #include <algorithm>
 #include <cmath>
-
-#include "engine/voxel/voxel.hpp"
 
 // Only arithmetic, floor and sqrt here (no sin or exp), so the same recipe gives the same samples
 // on every platform and the baked file matches a build at run time.

@@ -2,11 +2,11 @@
 // system copies transforms and fields in before each step and query, writes body positions and
 // velocities back after a step, and turns trigger events into calls on the objects' components.
 
+#include "engine/physics/physics_components.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
-
-#include "engine/physics/physics.hpp"
 
 namespace floe {
 namespace {
