@@ -7,10 +7,12 @@
 #include "engine/render/render.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/voxel/voxel.hpp"
-#include "game/core/Flow.hpp"
+#include "game/core/AnimEvents.hpp"
 #include "game/core/GameController.hpp"
 #include "game/core/GameManager.hpp"
+#include "game/core/PersistentObjectScript.hpp"
 #include "game/core/SaveSystemManager.hpp"
+#include "game/core/SplashScreenController.hpp"
 #include "game/economy/economy.hpp"
 #include "game/feel/feel.hpp"
 #include "game/guidance/guidance.hpp"
@@ -55,7 +57,10 @@ void RegisterGameComponents(TypeRegistry& r) {
 
 void ResetGameStatics() {
     GameController::instance.Reset();
+    GameController::levelIndexLoaded.Clear();
+    GameController::fpsRead.Clear();
     GameManager::instance.Reset();
+    GameManager::upgradeLevelsRestored.Clear();
     PersistentObjectScript::instance.Reset();
     UIController::instance.Reset();
     ResetPlayerStatics();

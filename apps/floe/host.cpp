@@ -7,6 +7,7 @@
 
 #include "apps/floe/driver.hpp"
 #include "apps/floe/host_gl.hpp"
+#include "apps/floe/tour.hpp"
 #include "engine/input/input.hpp"
 #include "engine/settings/settings.hpp"
 #include "game/boot.hpp"

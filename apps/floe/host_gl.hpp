@@ -7,8 +7,6 @@ namespace floe {
 
 // A window on the desktop, the canvas in the browser: the game as a player plays it.
 int RunWindowed(const AppOptions& options);
-// Screenshots of key moments into options.tourDir.
-int RunTour(const AppOptions& options);
 // Gives the driver a `screenshot` that renders the world into an offscreen GL context, created
 // on first use (no-op in builds without GL).
 void AttachScreenshots(Driver& driver, World& world);

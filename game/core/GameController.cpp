@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "game/core/SaveSystemManager.hpp"
-#include "game/ui/InGamePanel.hpp"
-#include "game/ui/UIController.hpp"
 
 namespace floe {
 
@@ -29,9 +27,7 @@ void GameController::Start() {
     lastLevelIndex = world().sceneCountInBuildSettings() - 3;
     // A negative index would name a level scene that does not exist.
     levelIndex = SaveSystemManager::LoadBounded("levelIndex", levelIndex, 0, INT_MAX);
-    if (UIController::instance && UIController::instance->inGamePanel &&
-        UIController::instance->inGamePanel->currentLevelTxt)
-        UIController::instance->inGamePanel->currentLevelTxt->text = LevelNumberText(levelIndex);
+    levelIndexLoaded.Raise(levelIndex);
     StartRoutine(FpsRoutine());
 }
 
@@ -56,8 +52,7 @@ float GameController::FpsFromFrameSeconds(float frameSeconds, float previous) {
 
 void GameController::DisplayFps() {
     fps = FpsFromFrameSeconds(Time::unscaledDeltaTime(), fps);
-    if (UIController::instance && UIController::instance->fpsTxt)
-        UIController::instance->fpsTxt->text = std::to_string(static_cast<long long>(fps));
+    fpsRead.Raise(fps);
 }
 
 }  // namespace floe

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/data/data.hpp"
+#include "game/core/GameEvent.hpp"
 
 namespace floe {
 
@@ -17,6 +18,11 @@ class GameController : public Component {
     enum class UpgradeTypes : int32_t { Speed = 0, Capacity = 1, Grinder = 2 };
 
     static inline Ref<GameController> instance;
+
+    // The HUD listens: the level index as loaded in Start (shown as the level number), and each
+    // frame-rate reading (every half second).
+    static inline GameEvent<int> levelIndexLoaded;
+    static inline GameEvent<float> fpsRead;
 
     std::string levelSceneNamePrefix;
     int levelIndex = 0;

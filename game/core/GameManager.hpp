@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/data/data.hpp"
+#include "game/core/GameEvent.hpp"
 
 namespace floe {
 
@@ -11,6 +12,9 @@ class GameManager : public Component {
     FLOE_COMPONENT(GameManager)
 
     static inline Ref<GameManager> instance;
+    // Raised in Start once the three upgrade levels are restored (the player shows the grinder
+    // parts of its level), before the two speeds are read.
+    static inline GameEvent<> upgradeLevelsRestored;
 
     GameManager() : speedUpgradeIndex(-1), capacityUpgradeIndex(-1), grinderUpgradeIndex(-1) {}
 
@@ -48,7 +52,7 @@ class GameManager : public Component {
     int cargoCapacity = 0;
 
     void Awake() override;
-    // Restores the upgrade levels and the two upgradable speeds (implemented with the upgrades).
+    // Restores the upgrade levels and the two upgradable speeds from the save store.
     void Start() override;
 
     // Boxes the cargo may hold: cargoCapacity plus the values of every capacity level bought;

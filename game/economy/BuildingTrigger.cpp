@@ -3,7 +3,6 @@
 #include "engine/render/render.hpp"
 #include "engine/tween/tween.hpp"
 #include "game/core/GameManager.hpp"
-#include "game/economy/EconomyCommon.hpp"
 
 namespace floe {
 
@@ -21,7 +20,7 @@ void BuildingTrigger::Describe(TypeBuilder<BuildingTrigger>& t) {
 }
 
 void BuildingTrigger::OnEnable() {
-    PunchScale(transform(), 0.3f, 0.5f);
+    Tween::PunchScale(transform(), {0.3f, 0.3f, 0.3f}, 0.5f, 10, 1);
 }
 
 void BuildingTrigger::StartPreparing() {

@@ -2,12 +2,13 @@
 // A trigger volume in front of a building: staying in it for GameManager.delayOnPortPreparing
 // seconds fires the near hook (at most once per stay); leaving fires the leave hook.
 #include "engine/data/data.hpp"
+#include "game/player/PlayerContact.hpp"
 
 namespace floe {
 
 class SpriteRenderer;
 
-class BuildingTrigger : public Component {
+class BuildingTrigger : public Component, public PlayerContact {
   public:
     FLOE_COMPONENT(BuildingTrigger)
 
@@ -26,6 +27,11 @@ class BuildingTrigger : public Component {
     void StartPreparing();
     // Ends the stay: stops the timer and fires the leave hook (only if a stay began).
     void StopPreparing();
+    // The player's stay (tag "BuildingTrigger"): StartPreparing on entering, StopPreparing on
+    // leaving.
+    const char* ContactTag() const override { return "BuildingTrigger"; }
+    void OnPlayerEnter(PlayerController&) override { StartPreparing(); }
+    void OnPlayerExit(PlayerController&) override { StopPreparing(); }
     // Tweens the marker to its normal / warning colour over 0.3 s unless it already has it.
     void ChangeIndicatorColor_Normal();
     void ChangeIndicatorColor_Warning();

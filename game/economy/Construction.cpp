@@ -11,12 +11,12 @@
 #include "game/core/GameManager.hpp"
 #include "game/core/Saturating.hpp"
 #include "game/core/SaveSystemManager.hpp"
-#include "game/economy/EconomyCommon.hpp"
 #include "game/economy/MoneyItem.hpp"
 #include "game/feel/Feedback.hpp"
 #include "game/player/PlayerController.hpp"
 #include "game/travel/BaseController.hpp"
 #include "game/travel/Port.hpp"
+#include "game/tutorial/TutorialController.hpp"
 
 namespace floe {
 
@@ -82,7 +82,7 @@ void Construction::AddMoneyToConstruction(int value) {
         for (int i = 0; i < coins; ++i) {
             GameObject* coin = Instantiate(game->moneyPrefab);
             if (!coin) break;
-            RemovePhysics(*coin);
+            MoneyItem::RemovePhysics(*coin);
             if (MoneyItem* money = coin->GetComponent<MoneyItem>()) money->pickedUp = true;
             coin->transform().SetPosition(player->transform().position());
             Tween::Jump(coin->transform(), itemReceivePoint->position(),
@@ -114,15 +114,16 @@ void Construction::CheckOnFinishConstruction() {
     if (constructionHaveItems < constructionPrice) return;
     if (builtObject) {
         builtObject->SetActive(true);
-        PunchScale(builtObject->transform(), 0.3f, 0.5f);
+        Tween::PunchScale(builtObject->transform(), {0.3f, 0.3f, 0.3f}, 0.5f, 10, 1);
     }
     if (isExchangeBuilding) {
-        ReportTutorialStep(1);
+        if (TutorialController::instance) TutorialController::instance->OnCompleteTutorialStep(1);
         if (BaseController::instance && BaseController::instance->port)
             if (Collider* trigger = BaseController::instance->port->GetComponent<Collider>())
                 trigger->SetEnabled(true);
     }
-    if (isUpgradingBuilding) ReportTutorialStep(7);
+    if (isUpgradingBuilding && TutorialController::instance)
+        TutorialController::instance->OnCompleteTutorialStep(7);
     gameObject().SetActive(false);
     for (const Ref<GameObject>& object : unhideObjectsListAfterBuilt)
         if (object) object->SetActive(true);
@@ -143,7 +144,18 @@ void Construction::UpdateItemsNeedsText() {
     if (!label) return;
     long long needed = static_cast<long long>(constructionPrice) - constructionHaveItems;
     label->text = std::to_string(needed);
-    if (!Tween::IsTweening(label->transform())) PunchScale(label->transform(), 0.25f, 0.25f);
+    if (!Tween::IsTweening(label->transform()))
+        Tween::PunchScale(label->transform(), {0.25f, 0.25f, 0.25f}, 0.25f, 10, 1);
+}
+
+void Construction::OnPlayerEnter(PlayerController& player) {
+    ScaleUpPriceBox();
+    player.StartBuildingConstruction(*this);
+}
+
+void Construction::OnPlayerExit(PlayerController& player) {
+    ScaleDownPriceBox();
+    player.StopBuildingConstruction();
 }
 
 void Construction::ScaleUpPriceBox() {

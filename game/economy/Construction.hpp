@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "engine/data/data.hpp"
+#include "game/player/PayInSite.hpp"
+#include "game/player/PlayerContact.hpp"
 
 namespace floe {
 
 class Text;
 
-class Construction : public Component {
+class Construction : public PayInSite, public PlayerContact {
   public:
     FLOE_COMPONENT(Construction)
 
@@ -40,10 +42,16 @@ class Construction : public Component {
     void CheckSaves();
     // Takes up to `value` from the wallet (never more than the remaining price) and flies
     // min(amount, 5) coins to itemReceivePoint; completion follows 0.6 of a coin flight later.
-    void AddMoneyToConstruction(int value);
+    void AddMoneyToConstruction(int value) override;
     // Price board to 1.2 / back to 1 over 0.25 s (earlier board tweens are killed).
     void ScaleUpPriceBox();
     void ScaleDownPriceBox();
+
+    // The player stands in the site (tag "Construction"): the board grows and the player's
+    // pay-in starts; leaving shrinks the board and stops the pay-in.
+    const char* ContactTag() const override { return "Construction"; }
+    void OnPlayerEnter(PlayerController& player) override;
+    void OnPlayerExit(PlayerController& player) override;
 
     // The save key: the parent's name followed by "constructionHaveItems".
     std::string SaveKey() const;

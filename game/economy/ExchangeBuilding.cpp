@@ -5,11 +5,11 @@
 #include "game/core/GameManager.hpp"
 #include "game/core/Saturating.hpp"
 #include "game/core/SaveSystemManager.hpp"
-#include "game/economy/EconomyCommon.hpp"
 #include "game/economy/MaterialItem.hpp"
 #include "game/economy/PriceBox.hpp"
 #include "game/feel/Feedback.hpp"
 #include "game/player/PlayerController.hpp"
+#include "game/tutorial/TutorialController.hpp"
 #include "game/ui/UIController.hpp"
 
 namespace floe {
@@ -54,7 +54,7 @@ void ExchangeBuilding::OnDisable() {
 
 void ExchangeBuilding::StartExchanging() {
     if (startExchangingCoroutine) return;
-    ReportTutorialStep(6);
+    if (TutorialController::instance) TutorialController::instance->OnCompleteTutorialStep(6);
     increasePerBoxCountCoroutine = StartRoutine(IncreasePerBoxCountRoutine());
     Log::Info("Exchanging...");
     startExchangingCoroutine = StartRoutine(StartExchangingRoutine());
@@ -76,7 +76,7 @@ void ExchangeBuilding::SetActivePriceBox(bool activate) {
     pricesBoxObj->SetActive(activate);
     if (activate) {
         Tween::Kill(pricesBoxObj->transform());
-        PunchScale(pricesBoxObj->transform(), 0.2f, 0.3f);
+        Tween::PunchScale(pricesBoxObj->transform(), {0.2f, 0.2f, 0.2f}, 0.3f, 10, 1);
     }
 }
 
@@ -148,7 +148,8 @@ Routine ExchangeBuilding::StartExchangingRoutine() {
             else
                 particle->Play();
         }
-        if (meshTrans && !Tween::IsTweening(*meshTrans)) PunchScale(*meshTrans, 0.2f, 0.2f);
+        if (meshTrans && !Tween::IsTweening(*meshTrans))
+            Tween::PunchScale(*meshTrans, {0.2f, 0.2f, 0.2f}, 0.2f, 10, 1);
 
         co_await WaitForSeconds(GameManager::instance ? GameManager::instance->delayPerExchange
                                                       : 0.f);

@@ -4,7 +4,7 @@
 #include "game/core/GameController.hpp"
 #include "game/core/SaveSystemManager.hpp"
 #include "game/player/PlayerController.hpp"
-#include "game/travel/CameraRig.hpp"
+#include "game/travel/VirtualCameraController.hpp"
 #include "game/ui/InGamePanel.hpp"
 #include "game/ui/UIController.hpp"
 

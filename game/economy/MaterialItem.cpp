@@ -3,8 +3,8 @@
 #include <glm/geometric.hpp>
 
 #include "game/core/SaveSystemManager.hpp"
-#include "game/economy/EconomyCommon.hpp"
 #include "game/player/PlayerController.hpp"
+#include "game/tutorial/TutorialController.hpp"
 
 namespace floe {
 
@@ -35,7 +35,8 @@ void MaterialItem::GoToCargo() {
     // A full cargo refuses the box (it stays lying and the alert box shows): no tutorial step.
     // The box and the step it completes are saved together.
     SaveSystemManager::SaveBatch pickup;
-    if (player->AddBoxIntoCargo(*this)) ReportTutorialStep(4);
+    if (player->AddBoxIntoCargo(*this) && TutorialController::instance)
+        TutorialController::instance->OnCompleteTutorialStep(4);
 }
 
 void MaterialItem::Update() {

@@ -1,10 +1,12 @@
 #include "game/economy/MoneyItem.hpp"
 
+#include <vector>
+
 #include "engine/fx/fx.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/tween/tween.hpp"
 #include "game/core/GameController.hpp"
 #include "game/core/SaveSystemManager.hpp"
-#include "game/economy/EconomyCommon.hpp"
 #include "game/feel/Feedback.hpp"
 #include "game/player/PlayerController.hpp"
 #include "game/tutorial/TutorialController.hpp"
@@ -27,6 +29,13 @@ void MoneyItem::Describe(TypeBuilder<MoneyItem>& t) {
 
 std::string MoneyItem::PickStatusKey(int _siblingIndex) {
     return "MoneyBoxPickStatus" + std::to_string(_siblingIndex);
+}
+
+void MoneyItem::RemovePhysics(GameObject& coin) {
+    std::vector<Collider*> colliders;
+    coin.GetComponents<Collider>(colliders);
+    for (Collider* c : colliders) coin.world().Destroy(c);
+    if (Rigidbody* body = coin.GetComponent<Rigidbody>()) coin.world().Destroy(body);
 }
 
 void MoneyItem::Start() {
@@ -73,7 +82,7 @@ void MoneyItem::GoToPlayer() {
 }
 
 void MoneyItem::HideOnPickUpFunc() {
-    ReportTutorialStep(0);
+    if (TutorialController::instance) TutorialController::instance->OnCompleteTutorialStep(0);
     gameObject().SetActive(false);
 }
 

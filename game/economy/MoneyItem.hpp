@@ -1,10 +1,11 @@
 #pragma once
 // A coin: taken by touching it (worth exactly 1), or flown into a construction site as payment.
 #include "engine/data/data.hpp"
+#include "game/player/PlayerContact.hpp"
 
 namespace floe {
 
-class MoneyItem : public Component {
+class MoneyItem : public Component, public PlayerContact {
   public:
     FLOE_COMPONENT(MoneyItem)
 
@@ -21,8 +22,14 @@ class MoneyItem : public Component {
     // Reports tutorial step 0 and hides the item; scheduled by GoToPlayer for one-time items.
     void HideOnPickUpFunc();
 
+    // Touched by the player (tag "Money"): GoToPlayer.
+    const char* ContactTag() const override { return "Money"; }
+    void OnPlayerEnter(PlayerController&) override { GoToPlayer(); }
+
     // "MoneyBoxPickStatus" followed by the index in decimal.
     static std::string PickStatusKey(int _siblingIndex);
+    // A coin in flight neither triggers nor falls: its colliders and rigid body are destroyed.
+    static void RemovePhysics(GameObject& coin);
 
     static void Describe(TypeBuilder<MoneyItem>& t);
 

@@ -6,10 +6,7 @@
 #include "engine/ui/ui.hpp"
 #include "game/core/GameManager.hpp"
 #include "game/core/SaveSystemManager.hpp"
-#include "game/economy/EconomyCommon.hpp"
-#include "game/economy/UpgradePanel.hpp"
 #include "game/feel/Feedback.hpp"
-#include "game/guidance/CoinsCue.hpp"
 #include "game/player/PlayerController.hpp"
 #include "game/ui/InGamePanel.hpp"
 #include "game/ui/UIController.hpp"
@@ -75,7 +72,8 @@ void UpgradeBtn::Describe(TypeBuilder<UpgradeBtn>& t) {
 }
 
 void UpgradeBtn::OnEnable() {
-    if (upgradeBtnTransform) PunchScale(*upgradeBtnTransform, 0.2f, 0.3f);
+    if (upgradeBtnTransform)
+        Tween::PunchScale(*upgradeBtnTransform, {0.2f, 0.2f, 0.2f}, 0.3f, 10, 1);
 }
 
 void UpgradeBtn::OnDisable() {
@@ -169,7 +167,8 @@ void UpgradeBtn::OnPointerDown() {
         GameManager* tuning = GameManager::instance.Get();
         UpgradeRow row;
         if (tuning && RowOf(*tuning, upgradeType, row) && NextLevel(row) >= 0) {
-            CoinsCue::NotEnoughCoins();
+            notEnoughCoins.Raise();
+            Feedback::Emit(&Feedback::OnNotEnoughCoins);
             if (priceTxt) {
                 Tween::Kill(priceTxt->transform());
                 priceTxt->transform().SetLocalScale({1, 1, 1});

@@ -2,6 +2,7 @@
 // One button of the upgrade panel: shows a kind's bought level and next price, and buys it.
 #include "engine/data/data.hpp"
 #include "game/core/GameController.hpp"
+#include "game/core/GameEvent.hpp"
 
 namespace floe {
 
@@ -11,6 +12,10 @@ class Text;
 class UpgradeBtn : public Component {
   public:
     FLOE_COMPONENT(UpgradeBtn)
+
+    // Raised when a card with a level left is touched without the coins for it (the guidance
+    // shows its "not enough coins" text); the buzz itself is the button's.
+    static inline GameEvent<> notEnoughCoins;
 
     // The kind this button buys.
     GameController::UpgradeTypes upgradeType = GameController::UpgradeTypes::Speed;

@@ -1,13 +1,12 @@
 #include "game/economy/UpgradeBuilding.hpp"
 
-#include "game/economy/UpgradePanel.hpp"
 #include "game/ui/InGamePanel.hpp"
 #include "game/ui/UIController.hpp"
 
 namespace floe {
 
 namespace {
-UpgradePanel* HudUpgradePanel() {
+UpgradePanelBase* HudUpgradePanel() {
     UIController* ui = UIController::instance.Get();
     if (!ui || !ui->inGamePanel) return nullptr;
     return ui->inGamePanel->upgradePanel.Get();
@@ -20,14 +19,14 @@ void UpgradeBuilding::Describe(TypeBuilder<UpgradeBuilding>& t) {
 }
 
 void UpgradeBuilding::ShowUpgradePanel() {
-    UpgradePanel* panel = HudUpgradePanel();
+    UpgradePanelBase* panel = HudUpgradePanel();
     if (!panel) return;
     panel->gameObject().SetActive(true);
     panel->SetUpUpgradePanel();
 }
 
 void UpgradeBuilding::HideUpgradePanel() {
-    if (UpgradePanel* panel = HudUpgradePanel()) panel->gameObject().SetActive(false);
+    if (UpgradePanelBase* panel = HudUpgradePanel()) panel->gameObject().SetActive(false);
 }
 
 }  // namespace floe

@@ -3,12 +3,13 @@
 #include <vector>
 
 #include "engine/data/data.hpp"
+#include "game/ui/UpgradePanelBase.hpp"
 
 namespace floe {
 
 class UpgradeBtn;
 
-class UpgradePanel : public Component {
+class UpgradePanel : public UpgradePanelBase {
   public:
     FLOE_COMPONENT(UpgradePanel)
 
@@ -20,7 +21,7 @@ class UpgradePanel : public Component {
     // Collects the buttons, then sets them up.
     void OnEnable() override;
     // SetUpBtn on every button, in list order.
-    void SetUpUpgradePanel();
+    void SetUpUpgradePanel() override;
 
     static void Describe(TypeBuilder<UpgradePanel>& t);
 };

@@ -8,7 +8,8 @@ namespace floe {
 
 // Registers the economy's components and (once per process) its scene validator.
 void RegisterEconomyComponents(TypeRegistry& registry);
-// Forgets the running reveal of LevelUnlock (between tests that reuse the process).
+// Forgets the running reveal of LevelUnlock and the listeners of the economy's events (between
+// tests that reuse the process).
 void ResetEconomyStatics();
 
 // The scene validator: warns when two one-time money items, two construction sites, two worker

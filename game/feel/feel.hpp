@@ -9,7 +9,4 @@ void RegisterFeelComponents(TypeRegistry& registry);
 // Clears the feel singleton and lifts the pause (between worlds in one process, e.g. tests).
 void ResetFeelStatics();
 
-// The game's music loop as a score (see ParseMusicScore in engine/audio/audio.hpp).
-const char* GameMusicScore();
-
 }  // namespace floe

@@ -2,6 +2,7 @@
 
 #include "engine/tween/tween.hpp"
 #include "game/economy/Construction.hpp"
+#include "game/economy/UpgradeBtn.hpp"
 #include "game/feel/Feedback.hpp"
 #include "game/player/PlayerController.hpp"
 
@@ -13,17 +14,24 @@ void CoinsCue::Describe(TypeBuilder<CoinsCue>& t) {
 
 void CoinsCue::Awake() {
     instance = Ref<CoinsCue>(this);
+    UpgradeBtn::notEnoughCoins.Listen(*this, [this] {
+        if (instance.Get() == this) ShowNotEnoughText();
+    });
 }
 
 void CoinsCue::OnDestroy() {
     if (instance.Get() == this) instance.Reset();
 }
 
-void CoinsCue::NotEnoughCoins() {
+void CoinsCue::ShowNotEnoughText() {
     CoinsCue* cue = instance.Get();
     PlayerController* player = PlayerController::instance.Get();
     if (cue && player && !cue->notEnoughText.empty())
         player->SpawnRandTextPopup(cue->notEnoughText);
+}
+
+void CoinsCue::NotEnoughCoins() {
+    ShowNotEnoughText();
     Feedback::Emit(&Feedback::OnNotEnoughCoins);
 }
 

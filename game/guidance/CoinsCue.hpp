@@ -18,17 +18,20 @@ class CoinsCue : public Component {
     // A site counts as the one being paid when the player stands this close (scene units).
     float siteReach = 3;
 
-    // The floating text and the buzz (also used by the upgrade cards).
+    // The floating text and the buzz.
     static void NotEnoughCoins();
 
     void Update() override;
     static void Describe(TypeBuilder<CoinsCue>& t);
 
     static inline Ref<CoinsCue> instance;
+    // Sets instance and tells an upgrade card's refusal too (the card buzzes itself).
     void Awake() override;
     void OnDestroy() override;
 
   private:
+    // The floating text over the player, when the cue has one.
+    static void ShowNotEnoughText();
     Construction* SiteAtPlayer() const;
     bool toldThisStay_ = false;
 };

@@ -1,10 +1,12 @@
 #include "game/islands/LevelController.hpp"
 
 #include "game/core/GameController.hpp"
+#include "game/core/GameManager.hpp"
 #include "game/core/Saturating.hpp"
 #include "game/core/SaveSystemManager.hpp"
 #include "game/feel/Feedback.hpp"
 #include "game/islands/LevelPart.hpp"
+#include "game/islands/SnowLand.hpp"
 #include "game/travel/Port.hpp"
 #include "game/tutorial/TutorialController.hpp"
 #include "game/ui/InGamePanel.hpp"
@@ -44,6 +46,18 @@ void LevelController::CompleteLevel() {
         gc->levelIndex = SaturatingAdd(gc->levelIndex, 1);
         SaveSystemManager::SaveField("levelIndex", gc->levelIndex);
     }
+}
+
+float LevelController::LevelProgress() const {
+    float threshold = GameManager::instance ? GameManager::instance->percentOfIslandDrown : 0.f;
+    std::vector<IslandShare> islands;
+    for (const Ref<LevelPart>& part : levelPartsList) {
+        if (!part) continue;
+        for (const Ref<SnowLand>& land : part->landsList)
+            if (land) islands.push_back({land->completed, land->meshDestroyPercent});
+    }
+    if (islands.empty()) Log::Info("Level has no islands: counted as complete");
+    return ComputeProgress(islands, threshold);
 }
 
 float LevelController::ComputeProgress(const std::vector<IslandShare>& islands, float threshold) {

@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "engine/data/data.hpp"
+#include "game/ui/LevelProgressSource.hpp"
 
 namespace floe {
 
 class Port;
 class LevelPart;
 
-class LevelController : public Component {
+class LevelController : public Component, public LevelProgressSource {
   public:
     FLOE_COMPONENT(LevelController)
 
@@ -26,9 +27,13 @@ class LevelController : public Component {
     std::vector<Ref<LevelPart>> levelPartsList;
 
     void Start() override;
+    // Has the HUD's progress bar show the level's progress.
     void Update() override;
     // Completes the level once: raises GameController.levelIndex by one and saves it.
-    void CompleteLevel();
+    void CompleteLevel() override;
+    bool IsLevelCompleted() const override { return levelCompleted; }
+    // ComputeProgress over the islands of levelPartsList with GameManager.percentOfIslandDrown.
+    float LevelProgress() const override;
 
     // Progress of a level from its islands' shares: completed islands count 100, the others
     // their percentage clamped to [0, threshold]; the result is clamped to [0, 1]. A level

@@ -4,13 +4,17 @@
 #include <climits>
 
 #include "engine/fx/fx.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/core/GameManager.hpp"
 #include "game/core/Saturating.hpp"
 #include "game/core/SaveSystemManager.hpp"
+#include "game/player/PayInSite.hpp"
+#include "game/player/PlayerContact.hpp"
 #include "game/player/PlayerMovement.hpp"
 #include "game/tutorial/Indicator.hpp"
+#include "game/tutorial/TutorialController.hpp"
 #include "game/ui/InGamePanel.hpp"
 #include "game/ui/UIController.hpp"
 
@@ -71,6 +75,10 @@ void PlayerController::Awake() {
     if (helpersParent)
         for (Transform* child : helpersParent->children())
             helpersList.emplace_back(&child->gameObject());
+    GameManager::upgradeLevelsRestored.Listen(*this, [this] { GrinderPartsAppear(); });
+    TutorialController::activePointFound.Listen(*this, [this](Transform& point) {
+        if (tutorialIndicator) tutorialIndicator->target = Ref<Transform>(&point);
+    });
 }
 
 void PlayerController::Start() {
@@ -86,16 +94,79 @@ void PlayerController::OnDisable() {
     // handles set: a pay-in would then refuse to start for the rest of the run.
     if (StartBuildingConstructionCoroutine) StopBuildingConstruction();
     // The flash routine that would hide the alert box has stopped too.
-    if (alertFlashCoroutine_) {
-        StopRoutine(alertFlashCoroutine_);
-        alertFlashCoroutine_.Clear();
-        if (alertBox) alertBox->SetActive(false);
-    }
+    cargo_.CancelAlert();
+}
+
+namespace {
+// The component of the other object that the contact's tag stands for.
+PlayerContact* ContactOf(Collider& other) {
+    GameObject& go = other.gameObject();
+    std::vector<PlayerContact*> contacts;
+    go.GetComponents<PlayerContact>(contacts);
+    for (PlayerContact* contact : contacts)
+        if (go.CompareTag(contact->ContactTag())) return contact;
+    return nullptr;
+}
+}  // namespace
+
+void PlayerController::OnTriggerEnter(Collider& other) {
+    if (PlayerContact* contact = ContactOf(other)) contact->OnPlayerEnter(*this);
+}
+
+void PlayerController::OnTriggerExit(Collider& other) {
+    if (PlayerContact* contact = ContactOf(other)) contact->OnPlayerExit(*this);
 }
 
 void PlayerController::ShowCount(int value, bool moneyBox, MaterialTypes materialType) {
     if (!UIController::instance || !UIController::instance->inGamePanel) return;
     UIController::instance->inGamePanel->UpdateMaterialCountTxt(value, moneyBox, materialType);
+}
+
+void PlayerController::StartBuildingConstruction(PayInSite& construction) {
+    if (StartBuildingConstructionCoroutine) return;
+    // The ramp first, so the first transfer (same frame) already has its amount.
+    increasePerMoneyCountCoroutine = StartRoutine(IncreasePerMoneyCountRoutine());
+    StartBuildingConstructionCoroutine =
+        StartRoutine(StartBuildingConstructionRoutine(Ref<PayInSite>(&construction)));
+}
+
+void PlayerController::StopBuildingConstruction() {
+    if (!StartBuildingConstructionCoroutine) return;
+    StopRoutine(StartBuildingConstructionCoroutine);
+    StopRoutine(increasePerMoneyCountCoroutine);
+    StartBuildingConstructionCoroutine.Clear();
+    increasePerMoneyCountCoroutine.Clear();
+}
+
+Routine PlayerController::IncreasePerMoneyCountRoutine() {
+    int step = GameManager::instance ? GameManager::instance->moneyCountPerTransfer : 0;
+    perReceiveMoneyCount = step;
+    for (;;) {
+        co_await WaitForSeconds(GameManager::instance
+                                    ? GameManager::instance->duplicationOfMoneyTransferInSeconds
+                                    : 0.f);
+        // A very long stay saturates instead of wrapping round to a negative amount.
+        perReceiveMoneyCount = SaturatingAdd(perReceiveMoneyCount, step);
+    }
+}
+
+Routine PlayerController::StartBuildingConstructionRoutine(Ref<PayInSite> construction) {
+    for (;;) {
+        PayInSite* site = construction.Get();
+        if (!site) {
+            StopBuildingConstruction();
+            co_return;
+        }
+        if (moneyCount > 0)
+            site->AddMoneyToConstruction(std::min(perReceiveMoneyCount, moneyCount));
+        // A completed site has hidden itself: the pay-in ends by itself.
+        if (!site->gameObject().activeInHierarchy()) {
+            StopBuildingConstruction();
+            co_return;
+        }
+        co_await WaitForSeconds(GameManager::instance ? GameManager::instance->sendMoneyEverySeconds
+                                                      : 0.f);
+    }
 }
 
 void PlayerController::UpdateMoneyCount(int value) {

@@ -1,12 +1,16 @@
 #pragma once
-// The player singleton: the wallet, the cargo of carried boxes, the helpers and grinder parts,
-// the anchor points and effects other components use, and the dispatch of the player's trigger
-// contacts by tag. Lives under the persistent root, so its state survives scene loads.
+// The player singleton: the wallet, the cargo of carried boxes (its operations forward to the
+// CargoHold), the helpers and grinder parts, the anchor points and effects other components
+// use, the pay-in into construction sites, and the dispatch of the player's trigger contacts to
+// the PlayerContact their tag names. Lives under the persistent root, so its state survives
+// scene loads.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/data/data.hpp"
 #include "game/core/GameController.hpp"
+#include "game/player/CargoHold.hpp"
 
 namespace floe {
 
@@ -14,8 +18,8 @@ class PlayerMovement;
 class Indicator;
 class ParticleSystem;
 class MeshRenderer;
-class MaterialItem;
-class Construction;
+class CargoBox;
+class PayInSite;
 
 class PlayerController : public Component {
   public:
@@ -80,21 +84,26 @@ class PlayerController : public Component {
     Ref<Transform> randTextPopUpPoint;
     Prefab randTextPopUpPrefab;
 
-    // Pay-in into construction sites.
-    void StartBuildingConstruction(Construction& construction);
+    // Pay-in into a construction site while the player stands in it: the first transfer at once,
+    // then one every GameManager.sendMoneyEverySeconds; the amount starts at
+    // moneyCountPerTransfer and grows by it every duplicationOfMoneyTransferInSeconds. One pay-in
+    // at a time; it ends on leaving, when the site completes, and when the player is deactivated.
+    void StartBuildingConstruction(PayInSite& construction);
     void StopBuildingConstruction();
     Routine IncreasePerMoneyCountRoutine();
-    Routine StartBuildingConstructionRoutine(Ref<Construction> construction);
+    Routine StartBuildingConstructionRoutine(Ref<PayInSite> construction);
     RoutineHandle StartBuildingConstructionCoroutine;  // described as a field, read-only
     RoutineHandle increasePerMoneyCountCoroutine;      // its own handle for the rate ramp
     int perReceiveMoneyCount = 0;
 
-    // Sets instance and collects helpersList from helpersParent's children.
+    // Sets instance, collects helpersList from helpersParent's children, and listens for the
+    // restored grinder level and the tutorial's active point.
     void Awake() override;
     // Restores the wallet, the helper count and the cargo from the save store.
     void Start() override;
     // Ends a running pay-in and a showing alert box (their routines stop with the object).
     void OnDisable() override;
+    // To the first PlayerContact of the other object whose tag it names.
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
 
@@ -111,37 +120,29 @@ class PlayerController : public Component {
     // A floating text above the player, left where it appeared; its animation removes it.
     void SpawnRandTextPopup(const std::string& text);
 
-    // Cargo. The cargo holds at most GameManager.CargoLimit() boxes (no limit without a
-    // GameManager or with no base capacity), and never more than 1000.
-    // Rebuilds the boxes from the saved wood count (once, from Start); they snap into their
-    // slots at the end of the frame and the HUD wood counter shows the count.
-    void LoadCargoMaterials_Save();
-    // value boxes of materialType more (or fewer, when negative; the count stays in 0..1000):
-    // count, HUD counter, list, save.
-    void UpdateMaterialsCount(int value, MaterialTypes materialType);
-    // Takes a touched item into the next free slot; when the cargo is full the item stays
-    // lying, the alert box shows and the result is false.
-    bool AddBoxIntoCargo(MaterialItem& materialItem);
-    // Takes the top box (randomBox) or the last box of materialType out of the cargo; it jumps
-    // to desPoint and vanishes, or vanishes at once without desPoint. Logs when none matches.
-    void RemoveBoxFromCargo(Ref<Transform> desPoint, bool randomBox, MaterialTypes materialType);
-    // Shows the flashing alert box the height of the stack; ignored while it shows.
-    void ShowCargoAlertbox();
-    // True when no further box fits in the cargo.
-    bool IsCargoFull() const;
+    // The cargo (CargoHold says what each operation does).
+    void LoadCargoMaterials_Save() { cargo_.LoadCargoMaterials_Save(); }
+    void UpdateMaterialsCount(int value, MaterialTypes materialType) {
+        cargo_.UpdateMaterialsCount(value, materialType);
+    }
+    bool AddBoxIntoCargo(CargoBox& materialItem) { return cargo_.AddBoxIntoCargo(materialItem); }
+    void RemoveBoxFromCargo(Ref<Transform> desPoint, bool randomBox, MaterialTypes materialType) {
+        cargo_.RemoveBoxFromCargo(std::move(desPoint), randomBox, materialType);
+    }
+    void ShowCargoAlertbox() { cargo_.ShowCargoAlertbox(); }
+    bool IsCargoFull() const { return cargo_.IsCargoFull(); }
 
     static void Describe(TypeBuilder<PlayerController>& t);
 
   private:
-    // Lays every box out in its slot; a box still being tweened (arriving) is left alone.
-    void SetUpBoxesInCargo(bool withTweening);
-    Routine SetUpBoxesAtEndOfFrameRoutine();
-    Routine AlertFlashRoutine();
+    friend class CargoHold;
+    void SetUpBoxesInCargo(bool withTweening) { cargo_.SetUpBoxesInCargo(withTweening); }
     void LoadActiveHelpersCount();
+    // The HUD counter of money (moneyBox) or of a material.
     void ShowCount(int value, bool moneyBox, MaterialTypes materialType);
 
     bool activeHelpersCountLoaded_ = false;
-    RoutineHandle alertFlashCoroutine_;
+    CargoHold cargo_{*this};
 };
 
 }  // namespace floe

@@ -1,6 +1,6 @@
 #pragma once
-// The player subsystem: PlayerMovement, PlayerController (with its cargo), PlayerFollowerObject,
-// RagdollController.
+// The player subsystem: PlayerMovement, PlayerController with its CargoHold,
+// PlayerFollowerObject, RagdollController.
 #include "engine/data/data.hpp"
 
 namespace floe {

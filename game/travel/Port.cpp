@@ -5,7 +5,7 @@
 #include "game/core/GameController.hpp"
 #include "game/feel/Feedback.hpp"
 #include "game/player/PlayerController.hpp"
-#include "game/travel/CameraRig.hpp"
+#include "game/travel/VirtualCameraController.hpp"
 #include "game/tutorial/TutorialController.hpp"
 #include "game/ui/InGamePanel.hpp"
 #include "game/ui/UIController.hpp"

@@ -4,10 +4,11 @@
 #include "engine/camera/camera.hpp"
 #include "engine/data/data.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/player/PlayerContact.hpp"
 
 namespace floe {
 
-class Port : public Component {
+class Port : public Component, public PlayerContact {
   public:
     FLOE_COMPONENT(Port)
 
@@ -30,6 +31,10 @@ class Port : public Component {
     void StopCircleFilling();
     // The arrival: the ship sails from returnPoint to its berth and sets the player ashore.
     void GoShipToPort();
+    // The player on the quay (tag "Port"): StartCircleFilling, and StopCircleFilling on leaving.
+    const char* ContactTag() const override { return "Port"; }
+    void OnPlayerEnter(PlayerController&) override { StartCircleFilling(); }
+    void OnPlayerExit(PlayerController&) override { StopCircleFilling(); }
 
     // The level index the base port sails to: levelIndex, or a random level once all are done.
     static int ChooseLevelIndex(int levelIndex, int lastLevelIndex);

@@ -4,8 +4,6 @@
 
 #include "game/core/Saturating.hpp"
 #include "game/core/SaveSystemManager.hpp"
-#include "game/player/PlayerController.hpp"
-#include "game/tutorial/Indicator.hpp"
 #include "game/tutorial/TutorialPoint.hpp"
 
 namespace floe {
@@ -37,9 +35,7 @@ void TutorialController::FindActiveTutorialPoint() {
     for (const Ref<TutorialPoint>& point : allTutorialPoints) {
         if (!point || point->tutorialPointIndex != activeTutorialIndex) continue;
         activeTutorialPoint = point;
-        if (PlayerController::instance && PlayerController::instance->tutorialIndicator)
-            PlayerController::instance->tutorialIndicator->target =
-                Ref<Transform>(&point->transform());
+        activePointFound.Raise(point->transform());
         if (point->tutorialView) point->tutorialView->SetActive(true);
         return;
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/data/data.hpp"
+#include "game/core/GameEvent.hpp"
 
 namespace floe {
 
@@ -14,6 +15,8 @@ class TutorialController : public Component {
     FLOE_COMPONENT(TutorialController)
 
     static inline Ref<TutorialController> instance;
+    // Raised with the point found for the active step (the player turns its arrow to it).
+    static inline GameEvent<Transform&> activePointFound;
 
     // The points found by the last search, in the order the scene system returned them.
     std::vector<Ref<TutorialPoint>> allTutorialPoints;

@@ -6,7 +6,7 @@ namespace floe {
 
 // Registers the tutorial's component types (idempotent).
 void RegisterTutorialComponents(TypeRegistry& registry);
-// Clears the tutorial's singleton (between worlds in one process).
+// Clears the tutorial's singleton and event (between worlds in one process).
 void ResetTutorialStatics();
 
 }  // namespace floe

@@ -3,12 +3,12 @@
 #include "engine/data/data.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/core/GameController.hpp"
+#include "game/ui/LevelProgressSource.hpp"
+#include "game/ui/UpgradePanelBase.hpp"
 
 namespace floe {
 
 class MaterialHudBox;
-class UpgradePanel;
-class LevelController;
 
 class InGamePanel : public Component {
   public:
@@ -20,7 +20,7 @@ class InGamePanel : public Component {
     Ref<Transform> levelProgressFiller;
     Ref<MaterialHudBox> money_MaterialHudBox;
     Ref<MaterialHudBox> wood_MaterialHudBox;
-    Ref<UpgradePanel> upgradePanel;
+    Ref<UpgradePanelBase> upgradePanel;
 
     // After StartEffectAfterSeconds of real time, fades to opaque (fadeIn) or clear over
     // GameManager.fadeEffectTime. Earlier fades are not stopped; a later one takes over.
@@ -28,8 +28,10 @@ class InGamePanel : public Component {
     // Shows _value on the selected counter, or hides it when _value <= 0.
     void UpdateMaterialCountTxt(int _value, bool _targetIsMoneyBox,
                                 GameController::MaterialTypes _materialType);
-    // Level progress bar update (defined with the level controller).
-    void UpdateLevelProgressBarStatus(LevelController* levelController);
+    // Tweens the progress bar's x scale to the level's progress over 0.2 s (re-aimed every
+    // frame) and completes the level when the bar is full. Nothing for a missing or completed
+    // level.
+    void UpdateLevelProgressBarStatus(LevelProgressSource* levelController);
 
     // Cancels fades still waiting for their start (a scene load must not leave the screen
     // opaque when a short journey's fade-out would start after the arrival's fade-in).

@@ -19,7 +19,8 @@ class UIController : public Component {
     Ref<Text> fpsTxt;
     Ref<InGamePanel> inGamePanel;
 
-    void Awake() override { instance = Ref<UIController>(this); }
+    // Sets instance and shows what the game flow reports: the level number and the frame rate.
+    void Awake() override;
     static void Describe(TypeBuilder<UIController>& t);
 };
 

@@ -20,52 +20,26 @@
 #include "game/core/SaveSystemManager.hpp"
 #include "game/economy/Construction.hpp"
 #include "game/economy/LevelUnlock.hpp"
-#include "game/economy/economy.hpp"
-#include "game/islands/islands.hpp"
 #include "game/player/PlayerController.hpp"
-#include "game/player/player.hpp"
-#include "game/travel/travel.hpp"
-#include "game/tutorial/tutorial.hpp"
 
 namespace floe::assets_test {
 
 inline constexpr float kFrame = 1.f / 60;
-
-inline void RegisterEverything() {
-    RegisterAllComponents();
-    TypeRegistry& r = TypeRegistry::Global();
-    RegisterPhysicsComponents(r);
-    RegisterVoxelComponents(r);
-    RegisterPlayerComponents(r);
-    RegisterIslandsComponents(r);
-    RegisterEconomyComponents(r);
-    RegisterTravelComponents(r);
-    RegisterTutorialComponents(r);
-}
-
-inline void ResetEverything() {
-    ResetGameStatics();
-    ResetPlayerStatics();
-    ResetIslandsStatics();
-    ResetEconomyStatics();
-    ResetTravelStatics();
-    ResetTutorialStatics();
-}
 
 class AssetsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SetAssetRoot(std::string(FLOE_SOURCE_DIR) + "/assets");
         SetCurrentSettings(std::make_unique<MemorySettingsStore>());
-        RegisterEverything();
-        ResetEverything();
+        RegisterAllComponents();
+        ResetGameStatics();
         Input::Reset();
         Log::StartCapture(true);
     }
     void TearDown() override {
         Log::StopCapture();
         Input::Reset();
-        ResetEverything();
+        ResetGameStatics();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {

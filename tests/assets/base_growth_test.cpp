@@ -7,7 +7,7 @@
 #include "game/core/SaveSystemManager.hpp"
 #include "game/economy/Construction.hpp"
 #include "game/economy/LevelUnlock.hpp"
-#include "game/travel/CameraRig.hpp"
+#include "game/travel/VirtualCameraController.hpp"
 #include "game/ui/InGamePanel.hpp"
 #include "game/ui/UIController.hpp"
 #include "tests/assets/assets_fixture.hpp"

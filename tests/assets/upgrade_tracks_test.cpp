@@ -19,7 +19,9 @@ using Kind = GameController::UpgradeTypes;
 
 class UpgradeTracksTest : public AssetsTest {
   protected:
-    UpgradePanel& Panel() { return *UIController::instance->inGamePanel->upgradePanel; }
+    UpgradePanel& Panel() {
+        return dynamic_cast<UpgradePanel&>(*UIController::instance->inGamePanel->upgradePanel);
+    }
     UpgradeBtn* Button(Kind kind) {
         for (auto& ref : Panel().upgradeBtnsList)
             if (ref && ref->upgradeType == kind) return ref.Get();

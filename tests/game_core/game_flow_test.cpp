@@ -5,8 +5,10 @@
 #include <limits>
 #include <optional>
 
-#include "game/core/Flow.hpp"
+#include "engine/settings/settings.hpp"
+#include "engine/ui/ui.hpp"
 #include "game/core/GameController.hpp"
+#include "game/core/PersistentObjectScript.hpp"
 #include "game/islands/LevelController.hpp"
 #include "game/travel/BaseController.hpp"
 #include "game/ui/UIController.hpp"
@@ -21,7 +23,7 @@ constexpr const char* kFpsLabel = "/PersistentRoot/HUD/Fps";
 class GameFlowTest : public CoreTest {};
 
 TEST_F(GameFlowTest, SplashLoadsBuildIndexOneAfterOneSecond) {
-    Load(0);
+    LoadScene(0);
     EXPECT_EQ(world->targetFrameRate, 30);
     Frames(54);  // 0.9 s
     EXPECT_EQ(world->activeScene().buildIndex(), 0);
@@ -54,7 +56,7 @@ TEST_F(GameFlowTest, LevelLabelAndLastLevelFromSceneAndStore) {
         TearDown();
         SetUp();
         if (c.stored) CurrentSettings().SetInt("levelIndex", *c.stored);
-        Load(0);
+        LoadScene(0);
         ASSERT_TRUE(GameController::instance);
         GameController::instance->levelIndex = c.sceneLevelIndex;
         Log::TakeCaptured();
@@ -77,7 +79,7 @@ TEST_F(GameFlowTest, LevelLabelAndLastLevelFromSceneAndStore) {
 
 TEST_F(GameFlowTest, CompletingALevelAtTheLastIndexKeepsIt) {
     CurrentSettings().SetInt("levelIndex", INT_MAX);
-    Load(0);
+    LoadScene(0);
     Frames(1);
     world->CreateGameObject("Level")->AddComponent<LevelController>()->CompleteLevel();
     EXPECT_EQ(GameController::instance->levelIndex, INT_MAX);
@@ -86,7 +88,7 @@ TEST_F(GameFlowTest, CompletingALevelAtTheLastIndexKeepsIt) {
 
 TEST_F(GameFlowTest, FpsReadoutEveryHalfSecondInWholeNumbers) {
     world->SetMaximumDeltaTime(1.f);
-    Load(0);
+    LoadScene(0);
     Frames(1);
     Frames(27);  // 0.45 s after the start step
     EXPECT_EQ(Label(kFpsLabel), "-");
@@ -144,7 +146,7 @@ TEST(FpsFromFrameSeconds, WholeReadingsAndUnusableFramesKeepThePrevious) {
 }
 
 TEST_F(GameFlowTest, SecondPersistentRootIsDestroyedBeforeItsChildrenWake) {
-    Load(0);
+    LoadScene(0);
     Frames(70);
     ASSERT_EQ(world->activeScene().buildIndex(), 1);
     PersistentObjectScript* root = PersistentObjectScript::instance.Get();
@@ -155,7 +157,7 @@ TEST_F(GameFlowTest, SecondPersistentRootIsDestroyedBeforeItsChildrenWake) {
     ASSERT_EQ(CreationProbe::enables, 2);
 
     // The splash scene comes again, with its own copy of the root.
-    Load(0);
+    LoadScene(0);
     EXPECT_EQ(world->FindObjectsOfType<PersistentObjectScript>(true).size(), 1u)
         << "the copy must be gone at once";
     EXPECT_EQ(world->FindObjectsOfType<GameController>(true).size(), 1u);

@@ -171,8 +171,11 @@ TEST_F(Sites, PaidOffSiteCompletesAfterTheCoinsAndEndsThePayInByItself) {
     EXPECT_TRUE(ApproxEqual(player->transform().position(),
                             built.transform().position() + Vec3(0, 0.5f, 3)));
     Seconds(0.3);
-    EXPECT_FALSE(player->StartBuildingConstructionCoroutine) << "a completed site ends its pay-in";
     EXPECT_EQ(player->moneyCount, 43);
+    // The pay-in ended with the site: the next site takes money at once.
+    player->StartBuildingConstruction(ExchangeSite());
+    EXPECT_EQ(ExchangeSite().constructionHaveItems, 10);
+    EXPECT_EQ(player->moneyCount, 33);
 }
 
 TEST_F(Sites, ExchangeSiteCompletesAgainAtStartAndOpensThePort) {

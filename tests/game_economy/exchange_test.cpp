@@ -141,7 +141,9 @@ TEST_F(Exchange, NearHookFiresAfterThePreparingDelayOncePerStay) {
     EXPECT_EQ(Hits("Near"), 1);
     Trigger().StopPreparing();
     EXPECT_EQ(Hits("Leave"), 1);
-    EXPECT_FALSE(Field(Building(), "startExchangingCoroutine").is_number());
+    GiveBoxes(2);  // the leave hook stopped the exchange: nothing is sold any more
+    Seconds(3);
+    EXPECT_EQ(CargoBoxes(), 2);
     Trigger().StopPreparing();
     EXPECT_EQ(Hits("Leave"), 1) << "no stay, no leave hook";
     // Coming back starts a new stay.

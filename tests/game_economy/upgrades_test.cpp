@@ -100,7 +100,7 @@ TEST_F(Upgrades, BuyingOneKindDisablesAnotherThatTheWalletNoLongerCovers) {
     EXPECT_EQ(player->moneyCount, 40);
 }
 
-TEST_F(Upgrades, PressingAnUnusableButtonChangesNeitherScaleNorColour) {
+TEST_F(Upgrades, PressingChangesScaleAndColourOnlyOnAUsableButton) {
     OpenPanel(55);  // Grinder (50) usable, Speed (60) not
     Seconds(0.5);   // the punch of showing is over
     for (const char* kind : {"Speed", "Grinder"}) {

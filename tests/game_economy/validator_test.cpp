@@ -13,11 +13,7 @@ class Validator : public EconomyTest {
   protected:
     void SetUp() override {
         EconomyTest::SetUp();
-        world = std::make_unique<World>();
-        BuildSettings settings;
-        std::string error;
-        ASSERT_TRUE(LoadBuildSettings("build.json", settings, error)) << error;
-        ApplyBuildSettings(*world, settings);
+        NewWorld();
     }
     static bool AnyContains(const std::vector<std::string>& lines, const std::string& part) {
         for (const std::string& l : lines)

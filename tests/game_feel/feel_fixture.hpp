@@ -1,9 +1,6 @@
 #pragma once
 // A world running the feel fixture scene (a Feedback and the HUD's settings panel) on a store
 // that outlives it, so that a "restart" is a new world (and a fresh audio service) on the store.
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,53 +15,36 @@
 #include "game/feel/FeelSettings.hpp"
 #include "game/feel/GamePause.hpp"
 #include "game/feel/SettingsPanel.hpp"
-#include "game/feel/feel.hpp"
+#include "tests/game_fixture/game_fixture.hpp"
 
 namespace floe::test {
 
-class FeelTest : public ::testing::Test {
+class FeelTest : public gametest::GameFixture {
   protected:
+    FeelTest() : GameFixture("game_feel") {}
     void SetUp() override {
-        RegisterUiComponents(TypeRegistry::Global());
-        RegisterFeelComponents(TypeRegistry::Global());
-        SetAssetRoot(std::string(FLOE_SOURCE_DIR) + "/tests/game_feel/fixtures");
-        SetCurrentSettings(std::make_unique<MemorySettingsStore>());
-        SaveSystemManager::saveSystemEnabled = true;
-        Log::StartCapture(true);
+        GameFixture::SetUp();
         Start();
     }
     void TearDown() override {
-        Stop();
-        Log::StopCapture();
+        AppInstall::SetHost({}, {});
+        GameFixture::TearDown();
+        Audio::Shutdown();
     }
-    void Stop() {
+    // A fresh run of the program in `scene`, on the same store, with a fresh audio service and no
+    // host offering an install.
+    void Start(const std::string& scene = "Feel") {
         AppInstall::SetHost({}, {});
         world.reset();
-        ResetFeelStatics();
         Audio::Shutdown();
         Input::Reset();
-    }
-    // A fresh run of the program in `scene`, on the same store.
-    void Start(const std::string& scene = "Feel") {
-        Stop();
-        world = std::make_unique<World>();
-        BuildSettings settings;
-        std::string error;
-        ASSERT_TRUE(LoadBuildSettings("build.json", settings, error)) << error;
-        ApplyBuildSettings(*world, settings);
-        ASSERT_TRUE(world->LoadScene(scene));
-        world->ApplyPendingSceneLoad();
-        ASSERT_FALSE(world->failed()) << world->failure();
+        NewWorld();
+        ASSERT_NO_FATAL_FAILURE(LoadScene(scene));
         Frames(1);
         panel = world->FindObjectsOfType<SettingsPanel>().empty()
                     ? nullptr
                     : world->FindObjectsOfType<SettingsPanel>()[0];
     }
-    // Host frames at 60 a second, through the pause-aware host step.
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) GamePause::HostFrame(*world, 1 / 60.f);
-    }
-    void Seconds(float s) { Frames(static_cast<int>(s * 60.f + 0.5f)); }
     // A finger taps the centre of the object's rectangle (down one frame, up the next).
     void Tap(const std::string& path) {
         GameObject* go = world->FindByPath(path);
@@ -76,11 +56,6 @@ class FeelTest : public ::testing::Test {
         Frames(1);
         Input::InjectTouch(7, TouchPhase::Ended, at);
         Frames(1);
-    }
-    std::string Label(const std::string& path) const {
-        GameObject* go = world->FindByPath(path);
-        Text* t = go ? go->GetComponent<Text>() : nullptr;
-        return t ? t->text : "<no label at " + path + ">";
     }
     // The record since the last call as "Kind:name" words (Vibrate:<ms>).
     static std::vector<std::string> Heard() {
@@ -115,7 +90,6 @@ class FeelTest : public ::testing::Test {
     static constexpr const char* kGear = "/HUD/Settings/Gear";
     static constexpr const char* kSoundButton = "/HUD/Settings/Panel/Card/SoundButton";
 
-    std::unique_ptr<World> world;
     SettingsPanel* panel = nullptr;
 };
 

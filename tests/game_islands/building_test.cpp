@@ -35,7 +35,7 @@ TEST_F(BuildingTest, OnlyTheLastSlotFinishesTheBuilding) {
         EXPECT_EQ(b->buildingCompleted, c.finished) << "case with " << c.filled.size() << " fills";
         for (int i = 0; i < c.slots; ++i)
             EXPECT_EQ(SlotShown(*b, i), expectShown[size_t(i)]) << "slot " << i;
-        world.DestroyImmediate(&b->gameObject());
+        world->DestroyImmediate(&b->gameObject());
     }
 }
 
@@ -88,17 +88,17 @@ class SnowBlockTest : public IslandsTest {
   protected:
     void SetUp() override {
         IslandsTest::SetUp();
-        spawn = &world.CreateGameObject("Spawn")->transform();
+        spawn = &world->CreateGameObject("Spawn")->transform();
         spawn->SetPosition({-3, 2, -4});
     }
     // A block as the cutter leaves it: at the spawn point, zero scale, mesh variants hidden.
     SnowBlock* MakeBlock(Vec3* diedAt = nullptr) {
-        GameObject* go = world.CreateGameObject("SnowBlock", spawn);
+        GameObject* go = world->CreateGameObject("SnowBlock", spawn);
         go->transform().SetLocalScale({0, 0, 0});
         auto* block = go->AddComponent<SnowBlock>();
-        Transform& meshes = world.CreateGameObject("Meshes", &go->transform())->transform();
+        Transform& meshes = world->CreateGameObject("Meshes", &go->transform())->transform();
         for (int i = 0; i < 5; ++i)
-            world.CreateGameObject("Mesh" + std::to_string(i), &meshes)->SetActive(false);
+            world->CreateGameObject("Mesh" + std::to_string(i), &meshes)->SetActive(false);
         block->meshesParent = Ref<Transform>(&meshes);
         go->AddComponent<DeathProbe>()->diedAt = diedAt;
         return block;
@@ -157,7 +157,7 @@ TEST_F(SnowBlockTest, BlockWhoseBuildingIsGoneVanishesWithoutTouchingAnything) {
         Ref<SnowBlock> block(MakeBlock());
         block->GoToBuilding(Ref<LevelBuilding>(b), 0, true);
         Seconds(destroyAfter);
-        world.Destroy(&b->gameObject());
+        world->Destroy(&b->gameObject());
         Seconds(1.f);
         EXPECT_FALSE(block) << "building destroyed after " << destroyAfter << " s";
     }

@@ -118,7 +118,7 @@ TEST_P(SlotThresholdTest, SlotsAreReservedAtTheFirstCarveAtOrPastEachThreshold) 
     const SlotCase c = GetParam();
     Transform* slots = building->blockParent.Get();
     while (slots->childCount() > c.slots)
-        world.DestroyImmediate(&slots->GetChild(slots->childCount() - 1)->gameObject());
+        world->DestroyImmediate(&slots->GetChild(slots->childCount() - 1)->gameObject());
     Touch(true);
     // The measure each carving step saw, whether its carve reached the island, and how many
     // slots that step reserved.
@@ -188,7 +188,7 @@ TEST_F(CutterTest, JumpPastThreeThresholdsReservesOnThreeConsecutiveCarvingSteps
 
 TEST_F(CutterTest, UnloadingTheLevelMidThrowClearsBlocksAndCuttingState) {
     for (const char* path : {"/Player", "/Game", "/UI", "/Tutorial"})
-        world.DontDestroyOnLoad(world.FindByPath(path));
+        world->DontDestroyOnLoad(world->FindByPath(path));
     Touch(true);
     for (int f = 0; f < 200 && building->nextBlockIndex < 2; ++f) {
         SteerTo(SweepPoint(f));
@@ -199,9 +199,9 @@ TEST_F(CutterTest, UnloadingTheLevelMidThrowClearsBlocksAndCuttingState) {
     ASSERT_GT(SnowBlocksAlive(), 0);
     ASSERT_GT(gm->activeBarrierSpeed, 0.f);
 
-    world.LoadScene("Empty");
-    world.ApplyPendingSceneLoad();
-    ASSERT_FALSE(world.failed()) << world.failure();
+    world->LoadScene("Empty");
+    world->ApplyPendingSceneLoad();
+    ASSERT_FALSE(world->failed()) << world->failure();
     EXPECT_EQ(SnowBlocksAlive(), 0);
     EXPECT_EQ(modifier->ReferenceVolume(), nullptr);
     EXPECT_EQ(gm->activeBarrierSpeed, 0.f);

@@ -3,11 +3,8 @@
 // about 8 m across, centred on its object), its shore building of 10 slots, the player's boat with
 // the cutter (a sphere of 1.5 m swept 4 m down) and the game singletons. The boat is steered by
 // placing the player; the finger is the driver's pointer touch.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +12,6 @@
 #include "engine/input/input.hpp"
 #include "engine/settings/settings.hpp"
 #include "engine/voxel/voxel.hpp"
-#include "game/boot.hpp"
 #include "game/core/GameController.hpp"
 #include "game/core/GameManager.hpp"
 #include "game/islands/LevelBuilding.hpp"
@@ -26,59 +22,36 @@
 #include "game/islands/VoxelModifierShipPart.hpp"
 #include "game/islands/islands.hpp"
 #include "game/player/PlayerController.hpp"
+#include "tests/game_fixture/game_fixture.hpp"
 
 namespace floe::islands_test {
 
-class FixtureLevelTest : public ::testing::Test {
+class FixtureLevelTest : public gametest::GameFixture {
   protected:
     static constexpr float kDt = 1.f / 60;
 
+    FixtureLevelTest() : GameFixture("game_islands") {}
     void SetUp() override {
-        RegisterAllComponents();
-        RegisterIslandsComponents(TypeRegistry::Global());
-        SetCurrentSettings(std::make_unique<MemorySettingsStore>());
-        Input::Reset();
-        Log::StartCapture(true);
-        SetAssetRoot(std::string(FLOE_SOURCE_DIR) + "/tests/game_islands/fixtures");
-        std::string error;
-        ASSERT_TRUE(PrepareWorld(world, error)) << error;
-        ResetGameStatics();
-        world.LoadScene("Level");
-        world.ApplyPendingSceneLoad();
-        if (world.failed()) {
-            std::string lines;
-            for (auto& line : Log::TakeCaptured()) lines += line.text + "\n";
-            FAIL() << world.failure() << "\n" << lines;
-        }
+        GameFixture::SetUp();
+        NewWorld();
+        ASSERT_NO_FATAL_FAILURE(LoadScene("Level"));
 
         gm = GameManager::instance.Get();
         gc = GameController::instance.Get();
-        player = &world.FindByPath("/Player")->transform();
-        cutter = world.FindByPath("/Player/Cutter")->GetComponent<VoxelModifierShipPart>();
-        modifier = world.FindByPath("/Player/Cutter")->GetComponent<VoxelModifier>();
-        particle = world.FindByPath("/Player/CuttingParticle")->GetComponent<ParticleSystem>();
-        island = world.FindByPath("/Level/Parts/Part0/Islands/Island")->GetComponent<SnowLand>();
-        volume = world.FindByPath("/Level/Parts/Part0/Islands/Island/Volume")
+        player = &world->FindByPath("/Player")->transform();
+        cutter = world->FindByPath("/Player/Cutter")->GetComponent<VoxelModifierShipPart>();
+        modifier = world->FindByPath("/Player/Cutter")->GetComponent<VoxelModifier>();
+        particle = world->FindByPath("/Player/CuttingParticle")->GetComponent<ParticleSystem>();
+        island = world->FindByPath("/Level/Parts/Part0/Islands/Island")->GetComponent<SnowLand>();
+        volume = world->FindByPath("/Level/Parts/Part0/Islands/Island/Volume")
                      ->GetComponent<VoxelVolume>();
-        building = world.FindByPath("/Level/Shore/Building")->GetComponent<LevelBuilding>();
-        level = world.FindByPath("/Level")->GetComponent<LevelController>();
-        bar = &world.FindByPath("/UI/Panel/Filler")->transform();
+        building = world->FindByPath("/Level/Shore/Building")->GetComponent<LevelBuilding>();
+        level = world->FindByPath("/Level")->GetComponent<LevelController>();
+        bar = &world->FindByPath("/UI/Panel/Filler")->transform();
         ASSERT_TRUE(gm && gc && cutter && modifier && particle && island && volume && building &&
                     level);
     }
-    void TearDown() override {
-        Input::Reset();
-        Log::StopCapture();
-    }
-
-    void Frame() {
-        Input::BeginFrame(world);
-        world.Frame(kDt);
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) Frame();
-    }
-    void Seconds(float s) { Frames(static_cast<int>(std::lround(s / kDt))); }
+    void Frame() { Frames(1, kDt); }
     void Touch(bool down) {
         Input::InjectTouch(kDriverPointerTouchId, down ? TouchPhase::Began : TouchPhase::Ended,
                            {540, 1400});
@@ -116,7 +89,7 @@ class FixtureLevelTest : public ::testing::Test {
         return s;
     }
     int SnowBlocksAlive() const {
-        return static_cast<int>(world.FindObjectsOfType<SnowBlock>(true).size());
+        return static_cast<int>(world->FindObjectsOfType<SnowBlock>(true).size());
     }
     bool SlotShown(int i) const {
         return building->blockParent->GetChild(i)->gameObject().activeSelf();
@@ -125,7 +98,6 @@ class FixtureLevelTest : public ::testing::Test {
         return gm->barrierSpeeds[size_t(GameController::SnowType::Cyan) - 1];
     }
 
-    World world;
     GameManager* gm = nullptr;
     GameController* gc = nullptr;
     Transform* player = nullptr;

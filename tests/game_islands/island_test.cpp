@@ -100,7 +100,7 @@ TEST_F(IslandTest, PassingTheThresholdCompletesOnceSinksFillsTheBuildingAndEndsT
     EXPECT_FALSE(volume->gameObject().activeSelf());
     EXPECT_EQ(gc->levelIndex, 1);
     EXPECT_EQ(SnowBlocksAlive(), 0);
-    EXPECT_TRUE(world.FindByPath("/Level/Shore/Building/Rewards")->activeSelf());
+    EXPECT_TRUE(world->FindByPath("/Level/Shore/Building/Rewards")->activeSelf());
 }
 
 TEST_F(IslandTest, ThresholdOf100IsNeverPassed) {

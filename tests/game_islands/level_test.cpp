@@ -36,20 +36,20 @@ class LevelTest : public IslandsTest {
     // A level of parts with the given island counts. The islands have no volume and their
     // component is disabled, so the test sets their measure by hand.
     LevelController* MakeLevel(std::vector<int> islandsPerPart) {
-        GameObject* level = world.CreateGameObject("Level");
+        GameObject* level = world->CreateGameObject("Level");
         auto* lc = level->AddComponent<LevelController>();
-        GameObject* hide = world.CreateGameObject("HideOnStart");
+        GameObject* hide = world->CreateGameObject("HideOnStart");
         lc->hideObjectsOnStart = Ref<GameObject>(hide);
-        Transform& parts = world.CreateGameObject("Parts", &level->transform())->transform();
+        Transform& parts = world->CreateGameObject("Parts", &level->transform())->transform();
         lc->levelPartsParent = Ref<Transform>(&parts);
         for (int n : islandsPerPart) {
-            GameObject* partObj = world.CreateGameObject("Part", &parts);
+            GameObject* partObj = world->CreateGameObject("Part", &parts);
             auto* part = partObj->AddComponent<LevelPart>();
             Transform& islands =
-                world.CreateGameObject("Islands", &partObj->transform())->transform();
+                world->CreateGameObject("Islands", &partObj->transform())->transform();
             part->islandsParent = Ref<Transform>(&islands);
             for (int i = 0; i < n; ++i) {
-                auto* land = world.CreateGameObject("Island", &islands)->AddComponent<SnowLand>();
+                auto* land = world->CreateGameObject("Island", &islands)->AddComponent<SnowLand>();
                 land->SetEnabled(false);
                 lands.push_back(land);
             }

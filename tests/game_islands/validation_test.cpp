@@ -1,5 +1,4 @@
 // Level data the islands cannot work with fails to load, naming the field.
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/boot.hpp"
 #include "game/islands/islands.hpp"
+#include "tests/game_fixture/game_fixture.hpp"
 
 namespace floe::islands_test {
 namespace {
@@ -34,11 +33,12 @@ Json& ComponentOf(Json& scene, const std::string& id, const std::string& type) {
     return none;
 }
 
-class ValidationTest : public ::testing::Test {
+// The fixture level's data in a folder of its own, where each case writes its spoilt copy.
+class ValidationTest : public gametest::GameFixture {
   protected:
+    ValidationTest() : GameFixture("game_islands") {}
     void SetUp() override {
-        RegisterAllComponents();
-        RegisterIslandsComponents(TypeRegistry::Global());
+        GameFixture::SetUp();
         root =
             fs::temp_directory_path() / ("floe_islands_validation_" + std::to_string(::getpid()));
         fs::create_directories(root / "scenes");
@@ -47,25 +47,22 @@ class ValidationTest : public ::testing::Test {
         fs::copy_file(kFixtures / "build.json", root / "build.json",
                       fs::copy_options::overwrite_existing);
         SetAssetRoot(root.string());
-        std::string error;
-        ASSERT_TRUE(PrepareWorld(world, error)) << error;
+        NewWorld();
         std::ifstream in(kFixtures / "scenes/level.json");
         good = Json::parse(in);
-        Log::StartCapture(true);
     }
     void TearDown() override {
-        Log::StopCapture();
+        GameFixture::TearDown();
         fs::remove_all(root);
     }
     std::vector<std::string> Validate(const Json& scene) {
         std::ofstream(root / "scenes/level.json") << scene.dump(1);
         std::vector<std::string> errors;
-        ValidateFile(world, "scenes/level.json", errors);
+        ValidateFile(*world, "scenes/level.json", errors);
         return errors;
     }
     fs::path root;
     Json good;
-    World world;
 };
 
 TEST_F(ValidationTest, BrokenLevelsNameWhatIsMissing) {

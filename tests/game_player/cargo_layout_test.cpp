@@ -44,9 +44,6 @@ TEST(CargoLayout, JumpPowerRisesOnceALayerIsFull) {
     EXPECT_FLOAT_EQ(CargoJumpPower(5, 2, 3), 0.5f);
     EXPECT_FLOAT_EQ(CargoJumpPower(6, 2, 3), 1.0f);
     EXPECT_FLOAT_EQ(CargoJumpPower(40, 2, 3), 1.0f);  // capped
-    EXPECT_EQ(CargoLayerSpan(0, 2, 3), 1);
-    EXPECT_EQ(CargoLayerSpan(6, 2, 3), 2);
-    EXPECT_EQ(CargoLayerSpan(13, 2, 3), 3);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/render/render.hpp"
 #include "engine/tween/tween.hpp"
 #include "game/core/GameManager.hpp"
 #include "game/economy/MaterialItem.hpp"
@@ -193,6 +194,22 @@ TEST_F(CargoTest, AFullCargoLeavesTheBoxLyingAndShowsTheAlertOnce) {
     GameManager::instance->capacityUpgradeIndex = 0;
     EXPECT_TRUE(player->AddBoxIntoCargo(*extra));
     EXPECT_EQ(player->materialsCountInCargo, 4);
+}
+
+TEST_F(CargoTest, TheAlertIsAsTallAsTheLayersTheStackReaches) {
+    struct Case {
+        int boxes;     // in a 2 x 3 grid of 0.25 high layers
+        float height;  // one layer more than the full layers held
+    };
+    for (Case c : {Case{3, 0.25f}, Case{6, 0.5f}, Case{13, 0.75f}}) {
+        SCOPED_TRACE(c.boxes);
+        Begin();
+        GameManager::instance->cargoCapacity = c.boxes;
+        FillTo(c.boxes);
+        EXPECT_FALSE(player->AddBoxIntoCargo(*Lying({4, 0, 3})));
+        EXPECT_TRUE(ApproxEqual(Find("/World/Player/Alert/Body")->transform().localScale(),
+                                {1.2f, c.height, 1.5f}));
+    }
 }
 
 TEST_F(CargoTest, CountChangesStayWithinWhatACargoCanHold) {

@@ -37,11 +37,8 @@ class DispatchTest : public PlayerWorldTest {
     Collider& ColliderOf(const std::string& path) { return *Find(path)->GetComponent<Collider>(); }
     void Enter(const std::string& path) { player->OnTriggerEnter(ColliderOf(path)); }
     void Exit(const std::string& path) { player->OnTriggerExit(ColliderOf(path)); }
-    // A described field as the driver reads it.
-    Json Read(const std::string& path, const char* type, const char* field) {
-        Component* c = Find(path)->GetComponentByTypeName(type);
-        return FindField(*c, field)->write(*c);
-    }
+    // How full the quay's boarding circle is.
+    float QuayFill() { return Find("/Quay/Fill")->GetComponent<UIImage>()->fillAmount; }
 
     HookProbe* probe = nullptr;
 };
@@ -67,9 +64,14 @@ TEST_F(DispatchTest, MoneyGoesIntoTheWallet) {
 
 TEST_F(DispatchTest, PortFillsWhileThePlayerStandsOnIt) {
     Enter("/Quay");
-    EXPECT_FALSE(Read("/Quay", "Port", "circleFillingCoroutine").is_null());
+    Seconds(0.2f);
+    const float standing = QuayFill();
+    EXPECT_GT(standing, 0.f);
     Exit("/Quay");
-    EXPECT_TRUE(Read("/Quay", "Port", "circleFillingCoroutine").is_null());
+    Frames();
+    EXPECT_LT(QuayFill(), standing);
+    Seconds(0.4f);
+    EXPECT_EQ(QuayFill(), 0.f);
 }
 
 TEST_F(DispatchTest, ConstructionScalesItsBoardAndTakesPayment) {
@@ -125,10 +127,11 @@ TEST_F(DispatchTest, ARealContactThroughThePhysicsStep) {
     EXPECT_EQ(player->moneyCount, 6);
     player->transform().SetPosition({30, 0, 0});
     Frames(3);
-    EXPECT_FALSE(Read("/Quay", "Port", "circleFillingCoroutine").is_null());
+    const float standing = QuayFill();
+    EXPECT_GT(standing, 0.f);
     player->transform().SetPosition({0, 0, -30});
     Frames(3);
-    EXPECT_TRUE(Read("/Quay", "Port", "circleFillingCoroutine").is_null());
+    EXPECT_LT(QuayFill(), standing);
 }
 
 TEST_F(DispatchTest, BoardingTheShipEndsARunningPayIn) {

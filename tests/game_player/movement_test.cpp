@@ -42,20 +42,6 @@ TEST(PlayerMovementMath, DirectionIsFlattenedButNotNormalised) {
     EXPECT_TRUE(ApproxEqual(PlayerMovement::MoveDirection(f, r, -1, 1), {-1, 0, 0.8660254f}));
 }
 
-TEST(PlayerMovementMath, SpeedFactorSwitchesToTheCarvingSpeed) {
-    struct Case {
-        float moveSpeed, barrierSpeed, powerSum, factor;
-    } cases[] = {
-        {6, 0, 0.5f, 6},
-        {6, 2.5f, 0.5f, 3},
-        {6, -1, 0.5f, 6},
-        {250, 0, 0, 250},
-    };
-    for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(PlayerMovement::SpeedFactor(c.moveSpeed, c.barrierSpeed, c.powerSum),
-                        c.factor);
-}
-
 TEST_F(MovementTest, SpeedWithAndWithoutCarving) {
     struct Case {
         float activeBarrierSpeed;

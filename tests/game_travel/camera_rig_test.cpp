@@ -145,8 +145,11 @@ TEST_F(CameraRigTest, OneFollowStepClosesTheFractionSpeedTimesStep) {
             EXPECT_TRUE(ApproxEqual(PlayerCams().position(), goal));
         }
     }
+}
 
-    // Switches still change the live camera and record the target and offset while off.
+TEST_F(CameraRigTest, WithFollowingOffASwitchStillChangesTheLiveCameraAndRecordsTheTarget) {
+    ASSERT_NO_FATAL_FAILURE(BootWithPortOpen());
+    Follow().activateFollowing = false;
     Transform& ship = T("/Port/Ship");
     Rig().ChangeCamera(false, &ShipCam(), &ship);
     EXPECT_EQ(ShipCam().priority, 1);

@@ -42,15 +42,18 @@ TEST_F(TravelTest, ABoardedPortIgnoresFurtherEnters) {
     ASSERT_TRUE(StepOntoPort());
     ASSERT_TRUE(RunUntil([&] { return player->onShip; }, 1.2));
     Frames(2);
-    Json handle = Field(ThePort(), "circleFillingCoroutine");
-    EXPECT_FALSE(handle.is_null());  // kept after the wait ended
     ASSERT_FALSE(Tween::IsTweening(Fill()));
+    ASSERT_EQ(Fill().fillAmount, 1.f);
 
+    // Another contact while the ship leaves: the circle stays full and no second journey starts.
     ThePort().StartCircleFilling();
-    EXPECT_EQ(Field(ThePort(), "circleFillingCoroutine"), handle);
-    EXPECT_FALSE(Tween::IsTweening(Fill()));  // no second fill
+    EXPECT_FALSE(Tween::IsTweening(Fill()));
+    Frames(1);
+    EXPECT_EQ(Fill().fillAmount, 1.f);
     ASSERT_TRUE(RunUntil([&] { return SceneName() != "S_Base"; }, 3.0));
+    const std::string level = SceneName();
     Seconds(2);
+    EXPECT_EQ(SceneName(), level);
     EXPECT_EQ(CountOf(LogLines(), kTravelLine), 1);
 }
 

@@ -2,11 +2,8 @@
 // The travel fixture game in a fresh world: a splash scene with the persistent root (game,
 // tutorial, HUD, player) and the camera rig, a base with its port and three levels that share
 // one scene file. The settings store outlives the world, as it does across runs of the game.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,18 +13,19 @@
 #include "engine/settings/settings.hpp"
 #include "engine/tween/tween.hpp"
 #include "engine/ui/ui.hpp"
-#include "game/boot.hpp"
 #include "game/core/GameController.hpp"
 #include "game/core/SaveSystemManager.hpp"
 #include "game/player/PlayerController.hpp"
-#include "game/register_game.hpp"
 #include "game/travel/BaseController.hpp"
-#include "game/travel/CameraRig.hpp"
+#include "game/travel/CameraController.hpp"
+#include "game/travel/CameraLooker.hpp"
 #include "game/travel/Port.hpp"
+#include "game/travel/VirtualCameraController.hpp"
 #include "game/travel/travel.hpp"
 #include "game/tutorial/TutorialController.hpp"
 #include "game/ui/InGamePanel.hpp"
 #include "game/ui/UIController.hpp"
+#include "tests/game_fixture/game_fixture.hpp"
 
 namespace floe::testing {
 
@@ -72,42 +70,19 @@ inline bool SameRotation(const Quat& a, const Quat& b) {
     return std::abs(glm::dot(a, b)) > 0.99999f;
 }
 
-class TravelTest : public ::testing::Test {
+class TravelTest : public gametest::GameFixture {
   protected:
+    TravelTest() : GameFixture("game_travel") {}
     void SetUp() override {
-        RegisterAllComponents();
+        GameFixture::SetUp();
         TypeRegistry::Global().Add<TravelProbe>();
-        SetAssetRoot(std::string(FLOE_SOURCE_DIR) + "/tests/game_travel/fixtures");
-        SetCurrentSettings(std::make_unique<MemorySettingsStore>());
-        SaveSystemManager::saveSystemEnabled = true;
-        Input::Reset();
-        Random::Seed(7);
-        Log::StartCapture(true);
         TravelProbe::events.clear();
         TravelProbe::physicsSteps.clear();
     }
-    void TearDown() override {
-        world.reset();
-        ResetGameStatics();
-        Input::Reset();
-        Log::StopCapture();
-    }
 
-    // A fresh world with the build settings applied and nothing loaded.
-    void NewWorld() {
-        world.reset();
-        ResetGameStatics();
-        world = std::make_unique<World>();
-        BuildSettings settings;
-        std::string error;
-        ASSERT_TRUE(LoadBuildSettings("build.json", settings, error)) << error;
-        ApplyBuildSettings(*world, settings);
-    }
     // Loads a scene at once and runs its first frame (its start steps).
     void LoadNow(const std::string& scene) {
-        ASSERT_TRUE(world->LoadScene(scene)) << scene;
-        world->ApplyPendingSceneLoad();
-        ASSERT_NO_FATAL_FAILURE(CheckWorld());
+        ASSERT_NO_FATAL_FAILURE(LoadScene(scene));
         Frames(1);
     }
     // A run of the game: the splash scene, then the base that it loads after one second.
@@ -125,38 +100,7 @@ class TravelTest : public ::testing::Test {
         Boot();
     }
 
-    // A failed scene load stops the test with the loader's reasons.
-    void CheckWorld() {
-        if (!world->failed()) return;
-        std::string why;
-        for (auto& l : Log::TakeCaptured())
-            if (l.level == Log::Level::Error) why += "\n  " + l.text;
-        FAIL() << world->failure() << why;
-    }
-    void Frames(int n, float dt = 1 / 60.f) {
-        for (int i = 0; i < n && !world->failed(); ++i) {
-            Input::BeginFrame(*world);
-            world->Frame(dt);
-        }
-        CheckWorld();
-    }
-    void Seconds(double s) { Frames(static_cast<int>(s * 60.0 + 0.5)); }
-    // Steps frames until pred holds (false after maxSeconds).
-    template <class Pred>
-    bool RunUntil(Pred pred, double maxSeconds) {
-        for (int i = 0; i < static_cast<int>(maxSeconds * 60); ++i) {
-            if (pred()) return true;
-            Frames(1);
-        }
-        return pred();
-    }
-
     std::string SceneName() const { return world->activeScene().name(); }
-    GameObject* Find(const std::string& path) const {
-        GameObject* go = world->FindByPath(path);
-        EXPECT_NE(go, nullptr) << path;
-        return go;
-    }
     Transform& T(const std::string& path) const { return Find(path)->transform(); }
     Port& ThePort() const { return *Find("/Port")->GetComponent<Port>(); }
     Collider& PortTrigger() const { return *Find("/Port")->GetComponent<Collider>(); }
@@ -175,24 +119,19 @@ class TravelTest : public ::testing::Test {
     Transform& LookPoint() const { return *player->cameraLookPoint; }
     int TutorialStep() const { return TutorialController::instance->activeTutorialIndex; }
 
-    // A field as the driver reads it (private ones too).
-    static Json Field(const Component& c, const char* name) {
-        const FieldInfo* f = FindField(c, name);
-        return f ? f->write(c) : Json();
-    }
-    bool Filling() const { return !Field(ThePort(), "circleFillingCoroutine").is_null(); }
-
-    // Puts the player on this scene's port; true once the port took the contact.
+    // Puts the player on this scene's port; true once its fill circle starts to fill.
     bool StepOntoPort() {
         Vec3 p = T("/Port").position();
         player->transform().SetPosition({p.x, player->transform().position().y, p.z});
-        return RunUntil([&] { return Filling(); }, 0.1);
+        const float before = Fill().fillAmount;
+        return RunUntil([&] { return Fill().fillAmount > before; }, 0.1);
     }
-    // Moves the player well away from the port; true once the port let go of the contact.
+    // Moves the player well away from the port; true once its fill circle starts to empty.
     bool StepOffPort() {
         Vec3 p = T("/Port").position();
         player->transform().SetPosition({p.x, player->transform().position().y, p.z - 12});
-        return RunUntil([&] { return !Filling(); }, 0.1);
+        const float before = Fill().fillAmount;
+        return RunUntil([&] { return Fill().fillAmount < before; }, 0.1);
     }
     // From the base, once ashore, boards and sails until the level scene has loaded and run its
     // first frame (its start steps).
@@ -211,13 +150,6 @@ class TravelTest : public ::testing::Test {
         ASSERT_TRUE(RunUntil([&] { return SceneName() == "S_Base"; }, 4.0));
         Frames(1);
     }
-    std::vector<std::string> LogLines() {
-        std::vector<std::string> out;
-        for (auto& l : Log::TakeCaptured()) out.push_back(l.text);
-        return out;
-    }
-
-    std::unique_ptr<World> world;
     PlayerController* player = nullptr;
 };
 

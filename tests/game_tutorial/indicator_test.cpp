@@ -1,30 +1,31 @@
 #include "game/tutorial/Indicator.hpp"
 
-#include <gtest/gtest.h>
-
 #include "engine/tween/tween.hpp"
+#include "tests/game_fixture/game_fixture.hpp"
 
 using namespace floe;
 
 namespace {
 
-class IndicatorTest : public ::testing::Test {
+class IndicatorTest : public gametest::GameFixture {
   protected:
+    IndicatorTest() : GameFixture("game_tutorial") {}
     void SetUp() override {
-        GameObject* holder = world.CreateGameObject("Pointer");
+        GameFixture::SetUp();
+        NewWorld();
+        GameObject* holder = world->CreateGameObject("Pointer");
         holder->SetActive(false);
-        arrow = world.CreateGameObject("Arrow", &holder->transform());
+        arrow = world->CreateGameObject("Arrow", &holder->transform());
         arrow->SetActive(false);
-        target = world.CreateGameObject("Target");
+        target = world->CreateGameObject("Target");
         indicator = holder->AddComponent<Indicator>();
         indicator->distanceToHide = 3;
         indicator->indicatorObj = Ref<GameObject>(arrow);
         indicator->target = Ref<Transform>(&target->transform());
         holder->SetActive(true);
     }
-    void Frame() { world.Frame(1 / 60.f); }
+    void Frame() { world->Frame(1 / 60.f); }
 
-    World world;
     Indicator* indicator = nullptr;
     GameObject* arrow = nullptr;
     GameObject* target = nullptr;
@@ -78,7 +79,7 @@ TEST_F(IndicatorTest, AnEmptyOrDestroyedTargetHidesThePointer) {
     target->transform().SetPosition({10, 0, 0});
     Frame();
     ASSERT_TRUE(arrow->activeSelf());
-    world.DestroyImmediate(target);
+    world->DestroyImmediate(target);
     Frame();
     EXPECT_FALSE(arrow->activeSelf());
     indicator->target.Reset();

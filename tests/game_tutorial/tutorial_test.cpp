@@ -1,56 +1,26 @@
-#include "game/tutorial/tutorial.hpp"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-
 #include "engine/settings/settings.hpp"
-#include "game/boot.hpp"
-#include "game/core/SaveSystemManager.hpp"
 #include "game/player/PlayerController.hpp"
-#include "game/player/player.hpp"
-#include "game/register_game.hpp"
 #include "game/tutorial/Indicator.hpp"
 #include "game/tutorial/TutorialController.hpp"
 #include "game/tutorial/TutorialPoint.hpp"
+#include "tests/game_fixture/game_fixture.hpp"
 
 using namespace floe;
 
 namespace {
 
-// A store that outlives the worlds of one test, so that a "restart" is a new world on it.
-class TutorialTest : public ::testing::Test {
+// Start is a fresh run of the game in the tutorial scene, on the same store.
+class TutorialTest : public gametest::GameFixture {
   protected:
+    TutorialTest() : GameFixture("game_tutorial") {}
     void SetUp() override {
-        RegisterGameComponents(TypeRegistry::Global());
-        RegisterPlayerComponents(TypeRegistry::Global());
-        RegisterTutorialComponents(TypeRegistry::Global());
-        SetAssetRoot(std::string(FLOE_SOURCE_DIR) + "/tests/game_tutorial/fixtures");
-        SetCurrentSettings(std::make_unique<MemorySettingsStore>());
-        SaveSystemManager::saveSystemEnabled = true;
-        Log::StartCapture(true);
+        GameFixture::SetUp();
         Start();
     }
-    void TearDown() override {
-        world.reset();
-        ResetTutorialStatics();
-        ResetPlayerStatics();
-        Log::StopCapture();
-    }
-    // A fresh application run in the tutorial scene.
     void Start() {
-        world.reset();
-        ResetTutorialStatics();
-        ResetPlayerStatics();
-        world = std::make_unique<World>();
-        BuildSettings settings;
-        std::string error;
-        ASSERT_TRUE(LoadBuildSettings("build.json", settings, error)) << error;
-        ApplyBuildSettings(*world, settings);
-        world->LoadScene("Tutorial");
-        world->ApplyPendingSceneLoad();
-        ASSERT_FALSE(world->failed()) << world->failure();
-        world->Frame(1 / 60.f);
+        NewWorld();
+        ASSERT_NO_FATAL_FAILURE(LoadScene("Tutorial"));
+        Frames(1);
         tutorial = TutorialController::instance.Get();
         ASSERT_NE(tutorial, nullptr);
     }
@@ -65,7 +35,6 @@ class TutorialTest : public ::testing::Test {
         return &world->FindByPath("/" + name)->transform();
     }
 
-    std::unique_ptr<World> world;
     TutorialController* tutorial = nullptr;
 };
 

@@ -102,6 +102,8 @@ DOC_CASES = [
      "'dta' is not a known name"),
     ("a missing public header", "`voxel.hpp`, `voxel_grid.hpp`", "`voxel.hpp`, `voxels.hpp`",
      "public header engine/voxel/voxels.hpp is missing"),
+    ("game folders that include each other", "| core | — |", "| core | player |",
+     "the game folder rows make a cycle (core -> player -> core)"),
 ]
 
 

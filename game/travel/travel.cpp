@@ -1,7 +1,10 @@
-#include "game/travel/BaseController.hpp"
-#include "game/travel/CameraRig.hpp"
-#include "game/travel/Port.hpp"
 #include "game/travel/travel.hpp"
+
+#include "game/travel/BaseController.hpp"
+#include "game/travel/CameraController.hpp"
+#include "game/travel/CameraLooker.hpp"
+#include "game/travel/Port.hpp"
+#include "game/travel/VirtualCameraController.hpp"
 
 namespace floe {
 

@@ -1,7 +1,8 @@
+#include "game/feel/feel.hpp"
+
 #include "game/feel/Feedback.hpp"
 #include "game/feel/GamePause.hpp"
 #include "game/feel/SettingsPanel.hpp"
-#include "game/feel/feel.hpp"
 
 namespace floe {
 

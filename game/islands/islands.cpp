@@ -1,5 +1,5 @@
-// Checks of the level structure the islands rely on, run when a scene is built: a level whose
-// islands could never be cut, measured or counted fails to load with a message naming the field.
+#include "game/islands/islands.hpp"
+
 #include <string>
 #include <vector>
 
@@ -7,12 +7,29 @@
 #include "game/islands/LevelBuilding.hpp"
 #include "game/islands/LevelController.hpp"
 #include "game/islands/LevelPart.hpp"
+#include "game/islands/SnowBlock.hpp"
 #include "game/islands/SnowLand.hpp"
 #include "game/islands/SnowLandHelper.hpp"
 #include "game/islands/VoxelModifierShipPart.hpp"
-#include "game/islands/islands.hpp"
 
 namespace floe {
+
+void RegisterIslandsComponents(TypeRegistry& r) {
+    r.Add<VoxelModifierShipPart>();
+    r.Add<SnowLand>();
+    r.Add<SnowLandHelper>();
+    r.Add<LevelPart>();
+    r.Add<LevelBuilding>();
+    r.Add<SnowBlock>();
+    r.Add<LevelController>();
+    static bool validatorAdded = false;
+    if (!validatorAdded) {
+        validatorAdded = true;
+        AddSceneValidator(ValidateIslandsScene);
+    }
+}
+
+void ResetIslandsStatics() {}
 
 namespace {
 

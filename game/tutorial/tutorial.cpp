@@ -1,7 +1,8 @@
+#include "game/tutorial/tutorial.hpp"
+
 #include "game/tutorial/Indicator.hpp"
 #include "game/tutorial/TutorialController.hpp"
 #include "game/tutorial/TutorialPoint.hpp"
-#include "game/tutorial/tutorial.hpp"
 
 namespace floe {
 
@@ -13,6 +14,7 @@ void RegisterTutorialComponents(TypeRegistry& registry) {
 
 void ResetTutorialStatics() {
     TutorialController::instance.Reset();
+    TutorialController::activePointFound.Clear();
 }
 
 }  // namespace floe

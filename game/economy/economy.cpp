@@ -1,3 +1,5 @@
+#include "game/economy/economy.hpp"
+
 #include <map>
 
 #include "game/core/GameController.hpp"
@@ -13,7 +15,6 @@
 #include "game/economy/UpgradeBuilding.hpp"
 #include "game/economy/UpgradePanel.hpp"
 #include "game/economy/WorkerIgloo.hpp"
-#include "game/economy/economy.hpp"
 #include "game/ui/UIController.hpp"
 
 namespace floe {
@@ -39,6 +40,7 @@ void RegisterEconomyComponents(TypeRegistry& registry) {
 
 void ResetEconomyStatics() {
     LevelUnlock::ResetStatics();
+    UpgradeBtn::notEnoughCoins.Clear();
 }
 
 namespace {

@@ -1,3 +1,7 @@
+// The player subsystem: its components registered, the cargo grid of scene data checked, its
+// singleton cleared between worlds.
+#include "game/player/player.hpp"
+
 #include <string>
 #include <vector>
 
@@ -5,7 +9,6 @@
 #include "game/player/PlayerFollowerObject.hpp"
 #include "game/player/PlayerMovement.hpp"
 #include "game/player/RagdollController.hpp"
-#include "game/player/player.hpp"
 
 namespace floe {
 

@@ -1,19 +1,8 @@
-#include "game/core/Flow.hpp"
+#include "game/core/PersistentObjectScript.hpp"
+
+#include <vector>
 
 namespace floe {
-
-void SplashScreenController::Awake() {
-    world().targetFrameRate = targetFrameRate;
-}
-
-void SplashScreenController::Start() {
-    StartRoutine(LoadGame());
-}
-
-Routine SplashScreenController::LoadGame() {
-    co_await WaitForSeconds(1.0);
-    world().LoadScene(1);
-}
 
 void PersistentObjectScript::Awake() {
     if (instance) {
@@ -25,10 +14,6 @@ void PersistentObjectScript::Awake() {
     std::vector<Transform*> children = transform().children();
     for (Transform* child : children)
         if (child->IsAlive()) child->gameObject().SetActive(true);
-}
-
-void AnimEvents::DestroyObject() {
-    world().Destroy(&gameObject());
 }
 
 }  // namespace floe

@@ -1,17 +1,11 @@
+#include "game/ui/InGamePanel.hpp"
+
 #include "engine/tween/tween.hpp"
 #include "game/core/GameManager.hpp"
-#include "game/economy/UpgradePanel.hpp"
-#include "game/ui/InGamePanel.hpp"
 #include "game/ui/MaterialHudBox.hpp"
 #include "game/ui/UIController.hpp"
 
 namespace floe {
-
-void UIController::Describe(TypeBuilder<UIController>& t) {
-    t.Field("materialsSprites", &UIController::materialsSprites)
-        .Field("fpsTxt", &UIController::fpsTxt)
-        .Field("inGamePanel", &UIController::inGamePanel);
-}
 
 void InGamePanel::Describe(TypeBuilder<InGamePanel>& t) {
     t.Field("joystick", &InGamePanel::joystick)
@@ -84,6 +78,19 @@ void InGamePanel::UpdateMaterialCountTxt(int _value, bool _targetIsMoneyBox,
     label->text = std::to_string(_value);
     if (!Tween::IsTweening(label->transform()))
         Tween::PunchScale(label->transform(), {0.2f, 0.2f, 0.2f}, 0.2f, 10, 1);
+}
+
+void InGamePanel::UpdateLevelProgressBarStatus(LevelProgressSource* levelController) {
+    if (!levelController || levelController->IsLevelCompleted()) return;
+    float progress = levelController->LevelProgress();
+    if (Transform* bar = levelProgressFiller.Get()) {
+        if (Tween::IsTweening(*bar)) Tween::Kill(*bar);
+        Vec3 s = bar->localScale();
+        // Re-aimed every frame: the tween service moves a tween made before its pass in that same
+        // frame, so each frame's tween carries the bar one frame of the way.
+        Tween::Scale(*bar, {progress, s.y, s.z}, 0.2f);
+    }
+    if (progress == 1.f) levelController->CompleteLevel();
 }
 
 }  // namespace floe

@@ -1,8 +1,9 @@
+#include "game/guidance/guidance.hpp"
+
 #include "game/guidance/CargoCue.hpp"
 #include "game/guidance/Celebrations.hpp"
 #include "game/guidance/CoinsCue.hpp"
 #include "game/guidance/NextGoal.hpp"
-#include "game/guidance/guidance.hpp"
 
 namespace floe {
 
