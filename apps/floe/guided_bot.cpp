@@ -14,12 +14,15 @@
 
 #include "apps/floe/driver.hpp"
 #include "apps/floe/host.hpp"
+#include "apps/floe/report.hpp"
 #include "apps/floe/screen_reader.hpp"
 #include "apps/floe/timeline.hpp"
 #include "engine/input/input.hpp"
 #include "engine/settings/settings.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/boot.hpp"
+#include "game/guidance/NextGoal.hpp"
+#include "game/player/PlayerController.hpp"
 
 namespace floe {
 
@@ -125,14 +128,28 @@ class GuidedBot {
     double spiralStart_ = -1;
     double lastCarveAt_ = -1e9;
     bool seenGreen_ = false;
-    // Blocked: while pushing, the world on screen (the labels' spots) stops moving.
-    std::vector<std::pair<std::string, Vec2>> lastSpots_;
+    // Blocked: while pushing, the picture stops scrolling.
+    std::optional<Vec2> lastGroundMark_;
     bool evidence_ = false;
     float movedPx_ = 0;
     double pushingSince_ = -1;
-    double sidestepUntil_ = -1;
-    int sidestepTry_ = 0;
+    // Going round: once pushing one way stops moving the world, the way is turned by the next
+    // angle of a fan (45 degrees either side, then 90, then 135, then back) for a few seconds.
+    // The turn that got us moving again is tried first the next time: along a shore to the pier,
+    // say, the same way every time the arrow points across the water.
+    float detour_ = 0;
+    double detourUntil_ = -1;
+    int fanIndex_ = -1;
+    float lastGoodDetour_ = 0;
+    // Blocked again soon after: the obstacle is longer than the last detour, so the next one
+    // lasts longer.
+    double detourSeconds_ = 3.2;
+    double lastBlockedAt_ = -1e9;
+    bool detourJudged_ = true;  // the last detour ended and was judged good or not
     void WatchMotion(const ScreenView& view);
+    void Blocked(double now);
+    Vec2 Detoured(Vec2 d) const { return world_.time() < detourUntil_ ? Rotate(d, detour_) : d; }
+    bool GoingRound() const { return world_.time() < detourUntil_; }
     std::string doing_;
 };
 
@@ -319,23 +336,21 @@ void GuidedBot::Think() {
         return;
     }
     WatchMotion(view);
-    if (now < sidestepUntil_) {
-        // Something stands in the way: go round it, a little back and to one side.
-        doing_ = "going round";
-        // Left, right, then straight back the way we came.
-        float sign = sidestepTry_ == 1 ? 1.0f : -1.0f;
-        Vec2 side(-lastDirection_.y * sign, lastDirection_.x * sign);
-        Steer(sidestepTry_ == 0 ? -lastDirection_ : side - lastDirection_ * 0.3f, 1);
-        return;
+    if (!detourJudged_ && !GoingRound()) {
+        lastGoodDetour_ = detour_;  // it ran its course without a block
+        detourJudged_ = true;
     }
     if (arrow) {
         lastDirection_ = arrow->direction;
         lastPointerAt_ = now;
         standingSince_ = -1;
         if (now - lastCarveAt_ > 8) spiralStart_ = -1;
-        doing_ = "following the arrow";
-        if (const SeenLabel* m = MarkerAhead(view)) followedText_ = m->text;
-        Steer(arrow->direction, 1);
+        doing_ = GoingRound() ? "going round" : "following the arrow";
+        if (const SeenLabel* m = MarkerAhead(view)) {
+            if (m->text != followedText_) lastGoodDetour_ = 0;
+            followedText_ = m->text;
+        }
+        Steer(Detoured(arrow->direction), 1);
         return;
     }
     const SeenLabel* marker = MarkerAhead(view);
@@ -348,7 +363,7 @@ void GuidedBot::Think() {
         // The hint hides while its snow is close: keep cutting ahead, then sweep round.
         float turning = static_cast<float>(std::max(0.0, now - lastPointerAt_ - 1.2));
         doing_ = "carving ahead";
-        Steer(Rotate(lastDirection_, turning * 1.2f), 1);
+        Steer(Detoured(Rotate(lastDirection_, turning * 1.2f)), 1);
         return;
     }
     if (marker) {
@@ -357,7 +372,7 @@ void GuidedBot::Think() {
         float distM = glm::length(d) / pxPerMeter_;
         if (distM > 0.6f) {
             doing_ = "walking onto \"" + marker->text + "\"";
-            Steer(d, std::clamp(distM / 1.5f, 0.35f, 1.0f));
+            Steer(Detoured(d), std::clamp(distM / 1.5f, 0.35f, 1.0f));
             standingSince_ = -1;
             return;
         }
@@ -383,19 +398,11 @@ void GuidedBot::Think() {
 }
 
 void GuidedBot::WatchMotion(const ScreenView& view) {
-    // How far the world slid on screen since the last look: the median over the signs seen both
-    // times (matched by their text).
-    std::vector<std::pair<std::string, Vec2>> spots;
-    for (const SeenLabel& l : view.labels)
-        if (l.inWorld) spots.emplace_back(l.text, l.groundPixels);
-    std::vector<float> moves;
-    for (const auto& [text, at] : spots)
-        for (const auto& [lastText, lastAt] : lastSpots_)
-            if (text == lastText) {
-                moves.push_back(glm::length(at - lastAt));
-                break;
-            }
-    lastSpots_ = std::move(spots);
+    // How far the picture slid on screen since the last look: the ground's scrolling.
+    std::optional<float> moved;
+    if (view.groundMark && lastGroundMark_)
+        moved = glm::length(*view.groundMark - *lastGroundMark_);
+    lastGroundMark_ = view.groundMark;
     double now = world_.time();
     if (!stickHeld_ || glm::length(stick_) < 0.5f) {
         pushingSince_ = -1;
@@ -406,23 +413,60 @@ void GuidedBot::WatchMotion(const ScreenView& view) {
         movedPx_ = 0;
         evidence_ = false;
     }
-    if (!moves.empty()) {
-        std::nth_element(moves.begin(), moves.begin() + moves.size() / 2, moves.end());
-        movedPx_ += moves[moves.size() / 2];
+    if (moved) {
+        movedPx_ += *moved;
         evidence_ = true;
     }
-    // With signs to judge by, 1.5 s; with none, pushing for 4 s the same way is worth a try
-    // round whatever may be in the way.
-    double window = evidence_ ? 1.5 : 4.0;
-    if (now - pushingSince_ > window) {
-        if (movedPx_ < pxPerMeter_ * 0.8f) {
-            sidestepUntil_ = now + 1.2;
-            sidestepTry_ = (sidestepTry_ + 1) % 3;
+    if (now - pushingSince_ > 1.5) {
+        if (evidence_ && movedPx_ < pxPerMeter_ * 0.8f) {
+            Blocked(now);
+            return;
         }
         pushingSince_ = now;
         movedPx_ = 0;
         evidence_ = false;
     }
+}
+
+// For FLOE_BOT_DEBUG lines only (the bot never reads it): where the player and the hint's goal
+// are in the world, to tell a stuck player from a lost bot.
+std::string DebugWhere(World& world) {
+    char buf[160] = "";
+    PlayerController* player = PlayerController::instance.Get();
+    std::vector<NextGoal*> hints = world.FindObjectsOfType<NextGoal>();
+    if (!player || hints.empty()) return buf;
+    Vec3 p = player->transform().position();
+    const NextGoal& hint = *hints.front();
+    std::snprintf(buf, sizeof buf, " [player %.1f,%.1f; goal %s at %.1f,%.1f%s]", p.x, p.z,
+                  hint.LabelOf(hint.currentKind).c_str(), hint.currentPosition.x,
+                  hint.currentPosition.z, hint.showing ? "" : ", hidden");
+    return buf;
+}
+
+void GuidedBot::Blocked(double now) {
+    constexpr float kFan[] = {0.785f, -0.785f, 1.571f, -1.571f, 2.356f, -2.356f, 3.142f};
+    constexpr int kFanSize = static_cast<int>(sizeof kFan / sizeof kFan[0]);
+    bool during = GoingRound();
+    bool recent = now - lastBlockedAt_ < 12;
+    lastBlockedAt_ = now;
+    detourSeconds_ = recent ? std::min(detourSeconds_ * 1.4, 8.0) : 3.2;
+    if (during) {
+        // This turn ran into something too: never the first choice again, try the next.
+        if (lastGoodDetour_ == detour_) lastGoodDetour_ = 0;
+        fanIndex_ = (fanIndex_ + 1) % kFanSize;
+        detour_ = kFan[fanIndex_];
+    } else if (lastGoodDetour_ != 0) {
+        detour_ = lastGoodDetour_;
+    } else {
+        if (!recent) fanIndex_ = -1;
+        fanIndex_ = (fanIndex_ + 1) % kFanSize;
+        detour_ = kFan[fanIndex_];
+    }
+    detourUntil_ = now + detourSeconds_;
+    detourJudged_ = false;
+    pushingSince_ = now;  // judge the detour on its own
+    movedPx_ = 0;
+    evidence_ = false;
 }
 
 // Levels are the build list's scenes after the splash and the base.
@@ -475,16 +519,18 @@ int RunGuided(const AppOptions& o) {
         }
         if (debug && world.time() > debugAt) {
             debugAt = world.time() + 3;
-            stamp("bot: " + bot.doing());
+            stamp("bot: " + bot.doing() + DebugWhere(world));
         }
-        if (done(snapshot)) {
+        if (!reached && done(snapshot)) {
             reached = true;
-            break;
+            // A report is of a whole session: play on to the time bound.
+            if (o.reportDir.empty()) break;
+            stamp("goal reached; playing on");
         }
     }
     bot.Release();
     bot.Frame();
-    stamp(reached ? "goal reached" : "stopped at the time bound");
+    stamp(reached && o.reportDir.empty() ? "goal reached" : "stopped at the time bound");
 
     GameSnapshot last = ReadGameSnapshot(world);
     timeline.Observe(last);
@@ -511,6 +557,14 @@ int RunGuided(const AppOptions& o) {
     for (auto& l : Log::TakeCaptured())
         if (l.level == Log::Level::Error) std::cerr << "error: " << l.text << "\n";
     CurrentSettings().Flush();
+    if (!o.reportDir.empty()) {
+        // The session's pace is judged from the report (scripts/balance).
+        if (!WriteReport(timeline, o.reportDir, error)) {
+            std::cerr << "floe: --report: " << error << "\n";
+            return 1;
+        }
+        return world.failed() ? 1 : 0;
+    }
     return reached && !world.failed() && longest <= o.maxStallSeconds ? 0 : 1;
 }
 

@@ -162,10 +162,14 @@ class Plot {
                  << (isLongest ? "longest stretch without a milestone: " : "no milestone for ")
                  << Num(s.seconds()) << " s (" << Clock(s.fromSeconds) << " to "
                  << Clock(s.toSeconds) << ")</title></rect>\n";
-            if (isLongest)
-                out_ << "<text x=\"" << Num(X(s.fromSeconds)) << "\" y=\"" << Num(kTop - 12)
-                     << "\" fill=\"#c0392b\">longest stall " << Num(s.seconds()) << " s at "
-                     << Clock(s.fromSeconds) << "</text>\n";
+            if (isLongest) {
+                // In the right half the note ends at the stretch, so it stays inside the plot.
+                bool right = X(s.fromSeconds) > kWidth / 2;
+                out_ << "<text x=\"" << Num(right ? X(s.toSeconds) : X(s.fromSeconds)) << "\" y=\""
+                     << Num(kTop - 12) << "\" fill=\"#c0392b\""
+                     << (right ? " text-anchor=\"end\"" : "") << ">longest stall "
+                     << Num(s.seconds()) << " s at " << Clock(s.fromSeconds) << "</text>\n";
+            }
         }
     }
 

@@ -73,6 +73,8 @@ ScreenView ScreenReader::Read(World& world) {
         out.worldArrows.push_back({*a, Unit(*b - *a), sprite->color});
     }
 
+    out.groundMark = project(Vec3(0, 0, 0));
+
     PlayerController* player = PlayerController::instance.Get();
     if (player && player->gameObject().activeInHierarchy())
         out.sled = project(player->transform().position());

@@ -39,6 +39,9 @@ struct ScreenView {
     std::vector<ScreenImage> images;
     std::vector<ScreenArrow> worldArrows;  // arrows lying in the world (on the sled, ...)
     std::optional<Vec2> sled;              // where the sled is drawn
+    // Where one fixed spot of the ground is drawn: how the picture scrolls as the sled moves
+    // (what a player sees of the snow and the water sliding by).
+    std::optional<Vec2> groundMark;
     bool joystickShown = false;
 
     // The overlay's labels whose text is exactly `text`.

@@ -98,9 +98,19 @@ int RunTour(const AppOptions& o) {
     // notch's safe area, or be too small to read.
     const ScreenInfo standard = Input::screen();
     int badLabels = 0;
-    auto use = [](const TourScreen& screen) {
+    // A phone turned or swapped: the screen's size changes, and the next frame lays out what
+    // the scripts place in pixels (the hint's edge arrow, say). That frame takes no game time.
+    auto use = [&world](const TourScreen& screen) {
         const Vec4& i = screen.insetsPixels;
         Input::SetScreenSize(screen.pixels, {i.w, i.x}, {i.y, i.z});
+        Input::BeginFrame(world);
+        world.Frame(0);
+    };
+    auto useStandard = [&world, &standard] {
+        Input::SetScreenSize(standard.sizePixels, standard.insetTopLeftPixels,
+                             standard.insetBottomRightPixels);
+        Input::BeginFrame(world);
+        world.Frame(0);
     };
     auto checkLabels = [&](const std::string& moment) {
         for (const TourScreen& screen : kTourScreens) {
@@ -109,8 +119,7 @@ int RunTour(const AppOptions& o) {
                 ++badLabels,
                     std::printf("tour: %s, %s: %s\n", moment.c_str(), screen.name, problem.c_str());
         }
-        Input::SetScreenSize(standard.sizePixels, standard.insetTopLeftPixels,
-                             standard.insetBottomRightPixels);
+        useStandard();
     };
     auto once = [&](const std::string& name) {
         if (std::find(taken.begin(), taken.end(), name) != taken.end()) return;
@@ -130,8 +139,7 @@ int RunTour(const AppOptions& o) {
                 use(screen);
                 taken.push_back(screen.name);
                 take(screen.name);
-                Input::SetScreenSize(standard.sizePixels, standard.insetTopLeftPixels,
-                                     standard.insetBottomRightPixels);
+                useStandard();
             }
     };
     // Key moments; some are taken a little later so the effect is on screen.

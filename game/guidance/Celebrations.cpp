@@ -174,7 +174,8 @@ void Celebrations::Update() {
     PlaceBuildingEdge();
 
     if (TutorialController* tc = TutorialController::instance.Get()) {
-        if (lastTutorialStep_ == 7 && tc->activeTutorialIndex == 8) {
+        if (lastTutorialStep_ == TutorialController::kStepCount - 1 &&
+            tc->activeTutorialIndex == TutorialController::kStepCount) {
             ShowBanner(tutorialCompleteTitle, tutorialCompleteLines, tutorialCompleteHint,
                        "tutorial");
             Feedback::Emit(&Feedback::OnTutorialCompleted);

@@ -44,6 +44,11 @@ std::optional<Vec3> Applies(GoalKind kind, const GoalSituation& s) {
             return s.cargoHasRoom ? Nearest(s.crates, s.player) : std::nullopt;
         case GoalKind::LevelPort:
             return s.levelComplete ? s.port : std::nullopt;
+        case GoalKind::NearCrates: {
+            std::optional<Vec3> crate = s.cargoHasRoom ? Nearest(s.crates, s.player) : std::nullopt;
+            if (crate && FlatDistance(*crate, s.player) <= s.nearCratesRadius) return crate;
+            return std::nullopt;
+        }
     }
     return std::nullopt;
 }

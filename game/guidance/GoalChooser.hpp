@@ -10,7 +10,7 @@ namespace floe {
 
 // The kinds of goal, in scene data by name. The base kinds never match in a level and the other
 // way round, so one list may hold both.
-enum class GoalKind { Site, Exchange, Upgrade, BasePort, Island, Crates, LevelPort };
+enum class GoalKind { Site, Exchange, Upgrade, BasePort, Island, Crates, LevelPort, NearCrates };
 
 struct GoalSituation {
     struct Site {
@@ -28,6 +28,7 @@ struct GoalSituation {
     std::optional<Vec3> port;        // the scene's port, while it is open
     std::vector<Vec3> islandSnow;    // one point per island still standing: its nearest snow
     std::vector<Vec3> crates;        // reward crates lying about
+    float nearCratesRadius = 0;      // NearCrates: how near the player a crate must lie
     bool cargoHasRoom = true;
     bool levelComplete = false;
 };
@@ -43,20 +44,22 @@ class GoalChooser {
     //   Site: the cheapest open site whose remaining price the wallet holds;
     //   Exchange: wood in the cargo; Upgrade: an affordable level; BasePort/LevelPort: an open
     //   port (LevelPort only once the level is complete); Island: the nearest standing island's
-    //   snow; Crates: the nearest crate while the cargo has room.
+    //   snow; Crates: the nearest crate while the cargo has room; NearCrates: the same, only
+    //   within nearCratesRadius (wood that just came out of a building beside the player).
     // Nothing when no kind applies.
     static std::optional<Goal> Choose(const std::vector<GoalKind>& order, const GoalSituation& s);
 };
 
 template <>
 struct EnumNames<GoalKind> {
-    static constexpr std::array<std::pair<const char*, int>, 7> entries{{{"Site", 0},
+    static constexpr std::array<std::pair<const char*, int>, 8> entries{{{"Site", 0},
                                                                          {"Exchange", 1},
                                                                          {"Upgrade", 2},
                                                                          {"BasePort", 3},
                                                                          {"Island", 4},
                                                                          {"Crates", 5},
-                                                                         {"LevelPort", 6}}};
+                                                                         {"LevelPort", 6},
+                                                                         {"NearCrates", 7}}};
 };
 
 }  // namespace floe

@@ -16,6 +16,7 @@
 #include "game/player/PlayerController.hpp"
 #include "game/travel/BaseController.hpp"
 #include "game/travel/Port.hpp"
+#include "game/tutorial/Indicator.hpp"
 #include "game/tutorial/TutorialController.hpp"
 #include "game/tutorial/TutorialPoint.hpp"
 
@@ -70,6 +71,7 @@ void NextGoal::Describe(TypeBuilder<NextGoal>& t) {
         .Field("basePortLabel", &NextGoal::basePortLabel)
         .Field("islandLabel", &NextGoal::islandLabel)
         .Field("cratesLabel", &NextGoal::cratesLabel)
+        .Field("nearCratesDistance", &NextGoal::nearCratesDistance)
         .Field("levelPortLabel", &NextGoal::levelPortLabel)
         .Field("distanceToHide", &NextGoal::distanceToHide)
         .Field("islandDistanceToHide", &NextGoal::islandDistanceToHide)
@@ -107,6 +109,7 @@ const std::string& NextGoal::LabelOf(GoalKind kind) const {
         case GoalKind::Island:
             return islandLabel;
         case GoalKind::Crates:
+        case GoalKind::NearCrates:
             return cratesLabel;
         case GoalKind::LevelPort:
             return levelPortLabel;
@@ -122,6 +125,7 @@ GoalSituation NextGoal::Gather() const {
     s.wallet = player->moneyCount;
     s.wood = player->materialsCountInCargo;
     s.cargoHasRoom = !player->IsCargoFull();
+    s.nearCratesRadius = nearCratesDistance;
     World& w = world();
 
     std::vector<LevelController*> levels = w.FindObjectsOfType<LevelController>();
@@ -169,9 +173,11 @@ std::optional<Goal> NextGoal::ChooseNow() const {
 
 void NextGoal::Show(bool arrow, bool marker, bool edge) {
     if (GameObject* a = playerArrow.Get()) {
+        if (!arrowRestScale_) arrowRestScale_ = a->transform().localScale();
         if (arrow && !a->activeSelf()) {
             a->SetActive(true);
             Tween::Kill(a->transform());
+            a->transform().SetLocalScale(*arrowRestScale_);
             Tween::PunchScale(a->transform(), {0.2f, 0.2f, 0.2f}, 0.5f, 10, 1);
         } else if (!arrow && a->activeSelf()) {
             a->SetActive(false);
@@ -187,6 +193,11 @@ void NextGoal::Update() {
     PlayerController* player = PlayerController::instance.Get();
     TutorialController* tutorial = TutorialController::instance.Get();
     bool tutorialShowsPoint = tutorial && tutorial->activeTutorialPoint;
+    // Past the last step the tutorial finds no point and leaves its pointer's target as it was:
+    // the hint has taken over, so that pointer lets go of the place it led to last.
+    if (player && tutorial && tutorial->activeTutorialIndex >= TutorialController::kStepCount &&
+        player->tutorialIndicator && player->tutorialIndicator->target)
+        player->tutorialIndicator->target.Reset();
     if (!player || player->onShip || !player->gameObject().activeInHierarchy() ||
         tutorialShowsPoint) {
         goal_.reset();

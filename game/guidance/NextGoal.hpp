@@ -34,6 +34,8 @@ class NextGoal : public Component {
     // as it is carved.
     float distanceToHide = 4;
     float islandDistanceToHide = 2.5f;
+    // NearCrates: wood lying at most this far from the player is fetched before carving on.
+    float nearCratesDistance = 0;
     // Seconds between two choices of the goal (the scene is searched each time).
     float refreshSeconds = 0.25f;
     // Screen pixels kept free at the edges for the edge arrow.
@@ -66,6 +68,8 @@ class NextGoal : public Component {
     void Show(bool arrow, bool marker, bool edge);
     double nextRefresh_ = 0;
     bool arrowWasShown_ = false;
+    // The arrow's own scale, so a punch cut short by hiding it never leaves it grown.
+    std::optional<Vec3> arrowRestScale_;
     std::optional<Goal> goal_;
 };
 

@@ -21,14 +21,16 @@ void Indicator::Update() {
         return;
     }
     if (!pointer) return;
+    if (!pointerRestScale_) pointerRestScale_ = pointer->transform().localScale();
 
     Vec3 targetPosition = target->position();
     float d = HorizontalDistance(transform().position(), targetPosition);
     if (d > distanceToHide) {
         if (!pointer->activeInHierarchy()) {
             pointer->SetActive(true);
-            // A punch still running from the last showing would leave the scale off.
+            // A punch cut short by the last hiding would leave the scale off: back to rest.
             Tween::Kill(pointer->transform());
+            pointer->transform().SetLocalScale(*pointerRestScale_);
             Tween::PunchScale(pointer->transform(), {0.2f, 0.2f, 0.2f}, 0.5f, 10, 1);
         }
         pointer->transform().LookAt(targetPosition, kUp);

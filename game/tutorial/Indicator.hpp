@@ -1,6 +1,8 @@
 #pragma once
 // A pointer that turns towards its target and shows itself only while the target is farther
 // away on the horizontal plane than distanceToHide.
+#include <optional>
+
 #include "engine/data/data.hpp"
 
 namespace floe {
@@ -22,6 +24,10 @@ class Indicator : public Component {
     static float HorizontalDistance(const Vec3& a, const Vec3& b);
 
     static void Describe(TypeBuilder<Indicator>& t);
+
+  private:
+    // The pointer's own scale, so a punch cut short by hiding it never leaves it grown.
+    std::optional<Vec3> pointerRestScale_;
 };
 
 }  // namespace floe

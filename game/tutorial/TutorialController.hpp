@@ -17,6 +17,8 @@ class TutorialController : public Component {
     static inline Ref<TutorialController> instance;
     // Raised with the point found for the active step (the player turns its arrow to it).
     static inline GameEvent<Transform&> activePointFound;
+    // Steps 0 to 7; from this step on the tutorial is over.
+    static constexpr int kStepCount = 8;
 
     // The points found by the last search, in the order the scene system returned them.
     std::vector<Ref<TutorialPoint>> allTutorialPoints;

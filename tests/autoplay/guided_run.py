@@ -7,7 +7,7 @@ import sys
 
 
 def main(floe):
-    run = subprocess.run([floe, "--headless", "--autoplay", "--guided", "--minutes", "30",
+    run = subprocess.run([floe, "--headless", "--autoplay", "--guided", "--minutes", "60",
                           "--max-stall", "60"], text=True, capture_output=True, timeout=1500)
     print(run.stdout[-4000:])
     lines = [l for l in run.stdout.splitlines() if l.startswith("{")]

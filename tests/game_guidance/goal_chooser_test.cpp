@@ -6,9 +6,9 @@ using namespace floe;
 
 namespace {
 
-const std::vector<GoalKind> kOrder = {GoalKind::Site,     GoalKind::Exchange, GoalKind::Upgrade,
-                                      GoalKind::BasePort, GoalKind::Island,   GoalKind::Crates,
-                                      GoalKind::LevelPort};
+const std::vector<GoalKind> kOrder = {GoalKind::Site,     GoalKind::Exchange,   GoalKind::Upgrade,
+                                      GoalKind::BasePort, GoalKind::NearCrates, GoalKind::Island,
+                                      GoalKind::Crates,   GoalKind::LevelPort};
 
 GoalSituation Base() {
     GoalSituation s;
@@ -27,6 +27,7 @@ GoalSituation Level() {
     s.islandSnow = {{8, 0, 0}, {0, 0, -3}};
     s.crates = {{5, 0, 5}, {1, 0, 1}};
     s.port = Vec3(0, 0, -17);
+    s.nearCratesRadius = 1;  // the crate at (1, 0, 1) lies 1.41 away
     return s;
 }
 
@@ -59,6 +60,13 @@ TEST(GoalChooserTest, FirstApplicableGoalInOrder) {
     cases.push_back({"empty wallet never picks a site", empty, GoalKind::BasePort, {30, 0, 0}});
 
     cases.push_back({"level: nearest island snow", Level(), GoalKind::Island, {0, 0, -3}});
+    GoalSituation beside = Level();
+    beside.nearCratesRadius = 1.5f;
+    cases.push_back(
+        {"a crate beside the player before the island", beside, GoalKind::NearCrates, {1, 0, 1}});
+    GoalSituation besideFull = beside;
+    besideFull.cargoHasRoom = false;
+    cases.push_back({"a full cargo carves on", besideFull, GoalKind::Island, {0, 0, -3}});
     GoalSituation crates = Level();
     crates.islandSnow.clear();
     cases.push_back({"islands gone: nearest crate", crates, GoalKind::Crates, {1, 0, 1}});

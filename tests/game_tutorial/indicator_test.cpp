@@ -75,6 +75,17 @@ TEST_F(IndicatorTest, TurnsTowardsTheTargetAndPunchesWhenShownAgain) {
     EXPECT_TRUE(Tween::IsTweening(arrow->transform()));
 }
 
+TEST_F(IndicatorTest, HidingMidPunchNeverLeavesThePointerGrown) {
+    // A player circling the hide distance: shown and hidden again every few frames, for a while.
+    for (int i = 0; i < 300; ++i) {
+        target->transform().SetPosition(i % 6 < 3 ? Vec3(10, 0, 0) : Vec3(1, 0, 0));
+        Frame();
+    }
+    target->transform().SetPosition({10, 0, 0});
+    for (int i = 0; i < 40; ++i) Frame();
+    EXPECT_TRUE(ApproxEqual(arrow->transform().localScale(), {1, 1, 1}));
+}
+
 TEST_F(IndicatorTest, AnEmptyOrDestroyedTargetHidesThePointer) {
     target->transform().SetPosition({10, 0, 0});
     Frame();
