@@ -16,6 +16,12 @@ target_compile_options(floe_options INTERFACE -Wall -Wextra -Wpedantic -Wno-miss
 if(FLOE_WERROR)
   target_compile_options(floe_options INTERFACE -Werror)
 endif()
+if(NOT FLOE_WEB)
+  # Compressed debug sections: the same information (gdb and the sanitizers read it) in about a
+  # third of the disk, which a CI machine with every build side by side runs short of.
+  target_compile_options(floe_options INTERFACE -gz)
+  target_link_options(floe_options INTERFACE -gz)
+endif()
 if(FLOE_SANITIZE)
   target_compile_options(floe_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(floe_options INTERFACE -fsanitize=address,undefined)
