@@ -21,7 +21,7 @@ void Usage() {
         "                                  [--report DIR]  play like a player; DIR gets\n"
         "                                               timeline.json and report.html\n"
         "       floe --headless --autoplay --guided [--minutes M] [--max-stall S]\n"
-        "                                               play reading only the screen\n"
+        "                                  [--report DIR]  play reading only the screen\n"
         "       floe --tour DIR                         screenshots of key moments\n"
         "every mode also takes --seed N (0 to 4294967295): the same random numbers every run,\n"
         "and --safe-area T,R,B,L: notch and home-bar insets to lay the HUD out inside\n");
