@@ -210,7 +210,8 @@ void BM_GlVoxelCarveFrame(benchmark::State& state) {
             if (it != pieces.end() && it->version == piece.version)
                 next.push_back(std::move(*it));
             else
-                next.push_back({piece.chunk, piece.version, NewMeshId(), MeshFromVoxelPiece(piece)});
+                next.push_back(
+                    {piece.chunk, piece.version, NewMeshId(), MeshFromVoxelPiece(piece)});
         }
         pieces = std::move(next);
         for (const Piece& p : pieces) {

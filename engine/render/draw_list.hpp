@@ -179,8 +179,10 @@ struct DrawList {
 };
 
 struct RenderStats {
-    int drawCalls = 0;        // every pass
-    int shadowDrawCalls = 0;  // of those, the shadow map's
+    int drawCalls = 0;            // every pass
+    int shadowDrawCalls = 0;      // of those, the shadow map's
+    int opaqueDrawCalls = 0;      // the lit opaque meshes' (silhouette-flagged ones included)
+    int silhouetteDrawCalls = 0;  // the flat pass that shows flagged meshes through others
     int64_t triangles = 0;
     int meshInstancesDrawn = 0;
     int meshInstancesCulled = 0;

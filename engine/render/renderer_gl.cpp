@@ -485,7 +485,7 @@ struct Renderer::Impl {
         gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
         gpu.vertexCount = mesh.vertices.size();
         gpu.triangles = static_cast<int64_t>(valid && instance.update ? instance.update->triangles
-                                                                       : mesh.TriangleCount());
+                                                                      : mesh.TriangleCount());
         gpu.version = instance.meshVersion;
         gpu.lastUsedFrame = frame;
         gpu.boundsMin = mesh.boundsMin;
@@ -518,8 +518,8 @@ struct Renderer::Impl {
         glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
         for (const MeshUpdate::Range& r : update->vertexRanges) {
             const auto bytes = static_cast<GLsizeiptr>(r.count * sizeof(Vertex));
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(r.first * sizeof(Vertex)),
-                            bytes, mesh.vertices.data() + r.first);
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(r.first * sizeof(Vertex)), bytes,
+                            mesh.vertices.data() + r.first);
             stats.meshBytesUploaded += bytes;
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
@@ -1104,11 +1104,16 @@ struct Renderer::Impl {
         glUseProgram(meshProgram.id);
         SetLightingUniforms(meshProgram, list, setup.viewProjection, setup.lightViewProjection,
                             setup.shadowsOn);
+        const int before = stats.drawCalls;
         DrawBatches(opaqueBatches, BatchMode::Lit);
-        if (silhouetteBatches.empty()) return;
-        SilhouettePass(list, setup);
-        glUseProgram(meshProgram.id);
-        DrawBatches(silhouetteBatches, BatchMode::Lit);
+        if (!silhouetteBatches.empty()) {
+            const int flat = stats.drawCalls;
+            SilhouettePass(list, setup);
+            stats.silhouetteDrawCalls = stats.drawCalls - flat;
+            glUseProgram(meshProgram.id);
+            DrawBatches(silhouetteBatches, BatchMode::Lit);
+        }
+        stats.opaqueDrawCalls = stats.drawCalls - before - stats.silhouetteDrawCalls;
     }
 
     // Flagged meshes where what is already drawn hides them: flat, blended, no depth written.

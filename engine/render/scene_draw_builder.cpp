@@ -34,11 +34,24 @@ struct SceneDrawBuilder::Impl {
     };
     std::vector<std::unique_ptr<Primitive>> primitives;
     std::vector<std::string> warnedSprites;
+    // Islands that hold still share one mesh, their placement and colour written into its
+    // vertices; one that moves (sinking when done) is drawn by itself until it settles again.
     struct VolumeCache {
         Ref<VoxelVolume> volume;
-        std::unique_ptr<VoxelMeshCache> cache;
+        std::unique_ptr<VoxelMeshCache> alone;  // while it moves
+        glm::mat4 placement{1.0f};
+        glm::vec4 colour{1.0f};
+        int stillFills = 0;
+        int settleFills = kVolumeSettleFills;
+        uint64_t lastFill = 0;
     };
+    static constexpr int kVolumeSettleFills = 2;
+    // A volume that moved after settling waits this long before it shares again, so that one
+    // moving in steps does not rewrite its slots of the shared mesh over and over.
+    static constexpr int kVolumeMovedSettleFills = 60;
     std::vector<VolumeCache> volumes;
+    VoxelMeshCache stillVolumes;
+    uint64_t fill = 0;
     MeshBatcher batcher;
     std::vector<std::pair<GameObject*, MeshBatcher::Place>> walk;
 
@@ -46,13 +59,27 @@ struct SceneDrawBuilder::Impl {
         auto it = std::find_if(volumes.begin(), volumes.end(),
                                [&](const VolumeCache& v) { return v.volume.Get() == &volume; });
         if (it == volumes.end()) {
-            volumes.push_back({Ref<VoxelVolume>(&volume), std::make_unique<VoxelMeshCache>()});
+            volumes.push_back({});
             it = volumes.end() - 1;
+            it->volume = Ref<VoxelVolume>(&volume);
         }
         volume.Pieces();  // brings the meshes up to date
         const Color c = volume.color.ToColor();
-        it->cache->Append(volume.grid(), volume.GridToWorld(), {c.r, c.g, c.b, c.a},
-                          MeshDefaultFlags, list);
+        const glm::vec4 colour{c.r, c.g, c.b, c.a};
+        const glm::mat4 placement = volume.GridToWorld();
+        const bool same = it->lastFill != 0 && it->placement == placement && it->colour == colour;
+        if (!same && it->stillFills >= it->settleFills) it->settleFills = kVolumeMovedSettleFills;
+        it->stillFills = same ? it->stillFills + 1 : 0;
+        it->placement = placement;
+        it->colour = colour;
+        it->lastFill = fill;
+        if (it->stillFills >= it->settleFills) {
+            it->alone.reset();
+            stillVolumes.Add(&volume, volume.grid(), placement, colour);
+            return;
+        }
+        if (!it->alone) it->alone = std::make_unique<VoxelMeshCache>();
+        it->alone->Append(volume.grid(), placement, colour, MeshDefaultFlags, list);
     }
 
     const Primitive& PrimitiveFor(const MeshRenderer& renderer) {
@@ -119,6 +146,8 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
     volumes.erase(
         std::remove_if(volumes.begin(), volumes.end(), [](const auto& v) { return !v.volume; }),
         volumes.end());
+    ++impl_->fill;
+    impl_->stillVolumes.Begin();
 
     // One walk over the active objects, parents before children; inactive subtrees are skipped
     // whole.
@@ -212,6 +241,14 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
         }
     }
     batcher.EndFill(list);
+    impl_->stillVolumes.End(glm::mat4(1.0f), glm::vec4(1.0f), MeshDefaultFlags, list);
+    // A volume left out of this walk (inactive) starts afresh when it comes back.
+    for (Impl::VolumeCache& v : volumes)
+        if (v.lastFill != impl_->fill) {
+            v.alone.reset();
+            v.lastFill = 0;
+            v.stillFills = 0;
+        }
     for (const Extension& extension : extensions_) extension(world, list);
 }
 
