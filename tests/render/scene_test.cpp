@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "engine/fx/fx.hpp"
+#include "engine/render/mesh_batcher.hpp"
 #include "engine/render/render.hpp"
 #include "engine/render/scene_draw_builder.hpp"
 #include "engine/render/voxel_mesh_cache.hpp"
@@ -298,6 +300,76 @@ TEST_F(SceneDrawTest, ActiveVoxelVolumesAreDrawnPlacedByTheirTransform) {
     island->SetActive(false);
     builder.Fill(world, list, {100, 100});
     EXPECT_TRUE(list.meshes.empty());
+}
+
+// Islands that hold still are one draw between them, placed and coloured in the vertices as
+// each would be drawn alone; one that starts moving (sinking when done) is drawn by itself.
+TEST_F(SceneDrawTest, StillVolumesShareOneMeshAndAMovingOneGoesAlone) {
+    struct Island {
+        GameObject* object;
+        VoxelVolume* volume;
+    };
+    std::vector<Island> islands;
+    const glm::vec3 positions[] = {{-12, 0, 4}, {9, 1, -3}};
+    const Color32 colours[] = {{255, 224, 102, 255}, {142, 227, 245, 255}};
+    for (int i = 0; i < 2; ++i) {
+        GameObject* object = world.CreateGameObject("Island" + std::to_string(i));
+        object->transform().SetPosition(positions[i]);
+        object->transform().SetEulerAngles({0, 30.0f * static_cast<float>(i), 0});
+        auto* volume = object->AddComponent<VoxelVolume>();
+        volume->voxelSize = 0.5f;
+        volume->color = colours[i];
+        VoxelGrid grid({24, 12, 24});
+        grid.FillFromDistance(
+            [](glm::vec3 p) { return glm::length(p - glm::vec3(12, 6, 12)) - 5.0f; });
+        volume->SetGrid(std::move(grid));
+        islands.push_back({object, volume});
+    }
+    // Each island as it is drawn alone: its pieces placed by its instance's matrix.
+    auto placedAlone = [](const VoxelVolume& volume) {
+        Mesh placed;
+        for (const VoxelMeshPiece& piece : volume.grid().Pieces())
+            AppendMeshPart(placed, MeshFromVoxelPiece(piece), volume.GridToWorld(),
+                           glm::u8vec4(255));
+        return ShownTriangles(placed);
+    };
+    auto near = [](const std::vector<std::array<float, 9>>& a,
+                   const std::vector<std::array<float, 9>>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t t = 0; t < a.size(); ++t)
+            for (int k = 0; k < 9; ++k)
+                if (std::abs(a[t][k] - b[t][k]) > 1e-4f) return false;
+        return true;
+    };
+    for (int i = 0; i < 4; ++i) builder.Fill(world, list, {100, 100});
+    ASSERT_EQ(list.meshes.size(), 1u) << "two still islands, one draw";
+    const MeshInstance& shared = list.meshes[0];
+    EXPECT_EQ(shared.model, glm::mat4(1.0f));
+    EXPECT_EQ(shared.update->triangles * 3,
+              islands[0].volume->TriangleIndexCount() + islands[1].volume->TriangleIndexCount());
+    std::vector<std::array<float, 9>> both = placedAlone(*islands[0].volume);
+    const auto second = placedAlone(*islands[1].volume);
+    both.insert(both.end(), second.begin(), second.end());
+    std::sort(both.begin(), both.end());
+    EXPECT_TRUE(near(ShownTriangles(*shared.mesh), both)) << "the same triangles, in the world";
+    std::set<std::array<int, 4>> seen;
+    for (const Vertex& v : shared.mesh->vertices)
+        if (v.colour != glm::u8vec4(0))
+            seen.insert({v.colour.r, v.colour.g, v.colour.b, v.colour.a});
+    for (const Color32& c : colours) EXPECT_TRUE(seen.count({c.r, c.g, c.b, c.a})) << "its colour";
+
+    islands[1].object->transform().SetPosition(positions[1] + glm::vec3(0, -1, 0));
+    builder.Fill(world, list, {100, 100});
+    ASSERT_EQ(list.meshes.size(), 2u);
+    const MeshInstance* alone = nullptr;
+    for (const MeshInstance& m : list.meshes)
+        if (m.model != glm::mat4(1.0f)) alone = &m;
+    ASSERT_NE(alone, nullptr) << "the moving island is placed by its own matrix";
+    EXPECT_EQ(alone->model, islands[1].volume->GridToWorld());
+    for (const MeshInstance& m : list.meshes)
+        if (&m != alone) {
+            EXPECT_TRUE(near(ShownTriangles(*m.mesh), placedAlone(*islands[0].volume)));
+        }
 }
 
 }  // namespace
