@@ -55,7 +55,8 @@ struct SceneDrawBuilder::Impl {
     MeshBatcher batcher;
     std::vector<std::pair<GameObject*, MeshBatcher::Place>> walk;
 
-    void AddVolume(VoxelVolume& volume, DrawList& list) {
+    // `share` off draws every volume by itself (the reference without merging).
+    void AddVolume(VoxelVolume& volume, bool share, DrawList& list) {
         auto it = std::find_if(volumes.begin(), volumes.end(),
                                [&](const VolumeCache& v) { return v.volume.Get() == &volume; });
         if (it == volumes.end()) {
@@ -73,7 +74,7 @@ struct SceneDrawBuilder::Impl {
         it->placement = placement;
         it->colour = colour;
         it->lastFill = fill;
-        if (it->stillFills >= it->settleFills) {
+        if (share && it->stillFills >= it->settleFills) {
             it->alone.reset();
             stillVolumes.Add(&volume, volume.grid(), placement, colour);
             return;
@@ -227,7 +228,7 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
                 plane.waveSpeed = water->waveSpeed;
                 list.water = plane;
             } else if (auto* volume = dynamic_cast<VoxelVolume*>(c)) {
-                impl_->AddVolume(*volume, list);
+                impl_->AddVolume(*volume, batching, list);
             } else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {
                 const size_t count = particles->particleCount();
                 for (size_t i = 0; i < count; ++i) {
