@@ -17,11 +17,13 @@
 
 #include "engine/input/input.hpp"
 #include "engine/platform/platform.hpp"
+#include "engine/render/render.hpp"
 #include "engine/render/renderer_gl.hpp"
 #include "engine/render/scene_draw_builder.hpp"
 #include "engine/render/services/scene_services.hpp"
 #include "engine/settings/settings.hpp"
 #include "engine/ui/ui.hpp"
+#include "engine/voxel/voxel.hpp"
 #include "game/boot.hpp"
 
 namespace floe {
@@ -116,23 +118,36 @@ struct Game {
     }
 };
 
-// The level with the most mesh instances to draw (voxel regions included), so levels added to
-// the build list are weighed too.
-const std::string& LargestLevel() {
-    static const std::string name = [] {
+// The levels of the build list (after the splash and the base).
+const std::vector<std::string>& Levels() {
+    static const std::vector<std::string> names = [] {
         World probe;
         std::string error;
-        if (!PrepareWorld(probe, error)) return std::string();
+        std::vector<std::string> out;
+        if (!PrepareWorld(probe, error)) return out;
+        const auto& scenes = probe.buildList();
+        for (size_t i = 2; i < scenes.size(); ++i) out.push_back(scenes[i].name);
+        return out;
+    }();
+    return names;
+}
+
+// The level with the most to draw before anything is merged: mesh renderers and island pieces
+// (one per voxel chunk with a surface), so the pick does not follow the renderer's own merging
+// and levels added to the build list are weighed too.
+const std::string& LargestLevel() {
+    static const std::string name = [] {
         std::string best;
         size_t bestCount = 0;
-        const auto& scenes = probe.buildList();
-        for (size_t i = 2; i < scenes.size(); ++i) {
-            Game game(scenes[i].name);
+        for (const std::string& level : Levels()) {
+            Game game(level);
             if (!game.error.empty()) continue;
-            game.builder.Fill(game.world, game.list, kSize);
-            if (game.list.meshes.size() > bestCount) {
-                bestCount = game.list.meshes.size();
-                best = scenes[i].name;
+            size_t count = game.world.FindObjectsOfType<MeshRenderer>().size();
+            for (VoxelVolume* volume : game.world.FindObjectsOfType<VoxelVolume>())
+                count += volume->Pieces().size();
+            if (count > bestCount) {
+                bestCount = count;
+                best = level;
             }
         }
         return best;
@@ -192,17 +207,18 @@ void Render(benchmark::State& state, const char* which, bool batching) {
     state.SetLabel(SceneOf(which));
 }
 
-// The player drives circles round the finished base (or carves its way round the largest
-// level, a finger held): groups leave, join and rebuild, blocks fly and islands re-mesh as they
-// would in play. Counters are per frame, averaged, and the most draw calls of any frame.
-void Play(benchmark::State& state, const char* which, bool carve) {
+// The player drives circles round the finished base (or carves its way round a level, a finger
+// held): groups leave, join and rebuild, blocks fly and islands re-mesh as they would in play.
+// Counters are per frame, averaged, and the most draw calls of any frame with that frame's
+// split by pass.
+void PlayScene(benchmark::State& state, const std::string& scene, bool carve) {
     Gl& gl = Gl::Get();
     if (!gl.ok) return state.SkipWithError("no GL context");
-    Game game(SceneOf(which));
+    Game game(scene);
     if (!game.error.empty()) return state.SkipWithError(game.error.c_str());
     float angle = 0.0f;
     int64_t frames = 0, drawCalls = 0, uploaded = 0, rebuilt = 0;
-    int mostDrawCalls = 0;
+    RenderStats most;
     std::string error;
     // The game's builder has seen many frames by now; a fresh one merges after a few.
     for (int i = 0; i < 8; ++i)
@@ -225,18 +241,30 @@ void Play(benchmark::State& state, const char* which, bool carve) {
             glFinish();
             return true;
         });
+        const RenderStats& stats = gl.renderer.Stats();
         ++frames;
-        drawCalls += gl.renderer.Stats().drawCalls;
-        mostDrawCalls = std::max(mostDrawCalls, gl.renderer.Stats().drawCalls);
-        uploaded += gl.renderer.Stats().meshBytesUploaded;
+        drawCalls += stats.drawCalls;
+        if (stats.drawCalls > most.drawCalls) most = stats;
+        uploaded += stats.meshBytesUploaded;
         rebuilt += game.builder.BatchStats().groupsRebuilt;
     }
     const double n = static_cast<double>(std::max<int64_t>(frames, 1));
     state.counters["drawCalls"] = static_cast<double>(drawCalls) / n;
-    state.counters["mostDrawCalls"] = mostDrawCalls;
+    state.counters["mostDrawCalls"] = most.drawCalls;
+    // The busiest frame: shadow map, lit opaque meshes, the flat silhouette pass, and the rest
+    // (water, transparent meshes, particles, world sprites and text, UI).
+    state.counters["most_shadow"] = most.shadowDrawCalls;
+    state.counters["most_opaque"] = most.opaqueDrawCalls;
+    state.counters["most_silhouette"] = most.silhouetteDrawCalls;
+    state.counters["most_other"] =
+        most.drawCalls - most.shadowDrawCalls - most.opaqueDrawCalls - most.silhouetteDrawCalls;
     state.counters["meshBytesUploaded"] = static_cast<double>(uploaded) / n;
     state.counters["groupsRebuilt"] = static_cast<double>(rebuilt) / n;
-    state.SetLabel(SceneOf(which));
+    state.SetLabel(scene);
+}
+
+void Play(benchmark::State& state, const char* which, bool carve) {
+    PlayScene(state, SceneOf(which), carve);
 }
 BENCHMARK_CAPTURE(Play, driving_finished_base, "finished_base", false)
     ->Unit(benchmark::kMillisecond)
@@ -258,4 +286,17 @@ BENCHMARK_CAPTURE(Render, largest_level_unbatched, "largest_level", false)
 }  // namespace
 }  // namespace floe
 
-BENCHMARK_MAIN();
+// Carving in every level of the build list, after the benchmarks above: `Play/carving/Level_N`.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    for (const std::string& level : floe::Levels())
+        benchmark::RegisterBenchmark(
+            ("Play/carving/" + level).c_str(),
+            [level](benchmark::State& state) { floe::PlayScene(state, level, true); })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(4.0);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

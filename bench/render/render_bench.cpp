@@ -171,7 +171,8 @@ void BM_GlFrameWithOneChangedMesh(benchmark::State& state) {
 }
 BENCHMARK(BM_GlFrameWithOneChangedMesh)->Unit(benchmark::kMillisecond);
 
-// A voxel island carved every frame: only the rebuilt pieces go to the GPU again.
+// A voxel island carved every frame: only the rebuilt pieces go to the GPU again. Arg 1 draws
+// each piece as a mesh of its own (the reference); arg 0 the cache's one mesh per island.
 void BM_GlVoxelCarveFrame(benchmark::State& state) {
     GlContext& gl = GlContext::Get();
     if (!gl.ok) return state.SkipWithError("no GL context");
@@ -181,16 +182,47 @@ void BM_GlVoxelCarveFrame(benchmark::State& state) {
         return std::max(glm::length(d) - 40.0f, std::abs(p.y - 20.0f) - 8.0f);
     });
     grid.RebuildAllMeshes();
-    // Arg 1: one mesh per chunk; arg 4: the default regions of 4 x 2 x 4 chunks.
-    VoxelMeshCache cache(state.range(0) == 1 ? glm::ivec3(1) : glm::ivec3(4, 2, 4));
+    const bool alone = state.range(0) == 1;
+    VoxelMeshCache cache;
+    struct Piece {
+        glm::ivec3 chunk;
+        uint64_t version;
+        MeshId id;
+        Mesh mesh;
+    };
+    std::vector<Piece> pieces;
     demo::DemoScene scene;
     DrawList list;
     const glm::mat4 gridToWorld =
         glm::scale(glm::translate(glm::mat4(1.0f), {-4.8f, -2.0f, -4.8f}), glm::vec3(0.1f));
+    const glm::vec4 colour{0.95f, 0.97f, 1.0f, 1.0f};
     auto fill = [&] {
         scene.Fill(list, {1080, 1920}, 0.0f);
         list.meshes.clear();
-        cache.Append(grid, gridToWorld, {0.95f, 0.97f, 1.0f, 1.0f}, MeshDefaultFlags, list);
+        if (!alone) {
+            cache.Append(grid, gridToWorld, colour, MeshDefaultFlags, list);
+            return;
+        }
+        std::vector<Piece> next;
+        for (const VoxelMeshPiece& piece : grid.Pieces()) {
+            auto it = std::find_if(pieces.begin(), pieces.end(),
+                                   [&](const Piece& p) { return p.chunk == piece.chunk; });
+            if (it != pieces.end() && it->version == piece.version)
+                next.push_back(std::move(*it));
+            else
+                next.push_back(
+                    {piece.chunk, piece.version, NewMeshId(), MeshFromVoxelPiece(piece)});
+        }
+        pieces = std::move(next);
+        for (const Piece& p : pieces) {
+            MeshInstance instance;
+            instance.meshId = p.id;
+            instance.meshVersion = p.version;
+            instance.mesh = &p.mesh;
+            instance.model = gridToWorld;
+            instance.colour = colour;
+            list.meshes.push_back(instance);
+        }
     };
     fill();
     gl.Frame(list);
@@ -217,7 +249,7 @@ void BM_GlVoxelCarveFrame(benchmark::State& state) {
     state.counters["pieces"] = static_cast<double>(grid.Pieces().size());
     state.counters["allPiecesBytes"] = static_cast<double>(grid.MeshBytes());
 }
-BENCHMARK(BM_GlVoxelCarveFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlVoxelCarveFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

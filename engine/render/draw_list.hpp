@@ -42,6 +42,21 @@ enum MeshFlags : uint32_t {
 
 using TextureId = uint32_t;  // 0 = no texture
 
+// What changed in a mesh rewritten in place: from `baseVersion` to the instance's version only
+// these ranges differ and the vertex and index counts stay the same. A renderer that holds
+// `baseVersion` uploads just the ranges; one holding any other version uploads the whole mesh.
+struct MeshUpdate {
+    struct Range {
+        uint32_t first = 0;  // vertices or indices, as the list says
+        uint32_t count = 0;
+    };
+    uint64_t baseVersion = 0;
+    std::vector<Range> vertexRanges;
+    std::vector<Range> indexRanges;
+    // Triangles that show; the rest of the indices are degenerate padding (a, a, a).
+    size_t triangles = 0;
+};
+
 struct MeshInstance {
     MeshId meshId = 0;
     uint64_t meshVersion = 0;    // the renderer re-uploads when this changes
@@ -50,6 +65,7 @@ struct MeshInstance {
     glm::vec4 colour{1.0f};  // linear 0..1, alpha < 1 only shows with MeshTransparent
     TextureId texture = 0;
     uint32_t flags = MeshDefaultFlags;
+    const MeshUpdate* update = nullptr;  // read during Draw only; null: upload whole
 };
 
 struct ParticleInstance {
@@ -163,8 +179,10 @@ struct DrawList {
 };
 
 struct RenderStats {
-    int drawCalls = 0;        // every pass
-    int shadowDrawCalls = 0;  // of those, the shadow map's
+    int drawCalls = 0;            // every pass
+    int shadowDrawCalls = 0;      // of those, the shadow map's
+    int opaqueDrawCalls = 0;      // the lit opaque meshes' (silhouette-flagged ones included)
+    int silhouetteDrawCalls = 0;  // the flat pass that shows flagged meshes through others
     int64_t triangles = 0;
     int meshInstancesDrawn = 0;
     int meshInstancesCulled = 0;

@@ -28,7 +28,7 @@ class MeshRenderer;
 class MeshBatcher {
   public:
     struct Settings {
-        float regionMeters = 32.0f;  // side of the ground squares that static meshes merge by
+        float regionMeters = 64.0f;  // side of the ground squares that static meshes merge by
         int settleFills = 2;         // unchanged fills before a transform counts as still
         int movedSettleFills = 60;   // the same, once it has moved after holding still
         int maxSettleFills = 600;    // the longest wait after repeated moves

@@ -65,6 +65,8 @@ glm::u8vec4 ToBytes(glm::vec4 colour) {
 struct GpuMesh {
     GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
     GLsizei indexCount = 0;
+    size_t vertexCount = 0;
+    int64_t triangles = 0;  // that show: padding in meshes rewritten in place aside
     uint64_t version = 0;
     uint64_t lastUsedFrame = 0;
     glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
@@ -422,7 +424,8 @@ struct Renderer::Impl {
         glDeleteBuffers(1, &mesh.indexBuffer);
     }
 
-    // Uploads a mesh the first time its id is seen and again whenever its version changes.
+    // Uploads a mesh the first time its id is seen and again whenever its version changes; a
+    // mesh rewritten in place from the version held has only its changed ranges uploaded.
     GpuMesh* Prepare(const MeshInstance& instance) {
         auto it = meshes.find(instance.meshId);
         if (it != meshes.end() && it->second.version == instance.meshVersion) {
@@ -430,6 +433,7 @@ struct Renderer::Impl {
             return &it->second;
         }
         const Mesh& source = *instance.mesh;
+        if (it != meshes.end() && Patch(it->second, instance)) return &it->second;
         // Indices past the vertices would make the driver read outside the buffer: such a mesh is
         // uploaded empty, with one warning.
         const bool valid =
@@ -479,6 +483,9 @@ struct Renderer::Impl {
                      mesh.indices.data(), GL_STATIC_DRAW);
         glBindVertexArray(0);
         gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
+        gpu.vertexCount = mesh.vertices.size();
+        gpu.triangles = static_cast<int64_t>(valid && instance.update ? instance.update->triangles
+                                                                      : mesh.TriangleCount());
         gpu.version = instance.meshVersion;
         gpu.lastUsedFrame = frame;
         gpu.boundsMin = mesh.boundsMin;
@@ -486,6 +493,51 @@ struct Renderer::Impl {
         ++stats.meshUploads;
         stats.meshBytesUploaded += static_cast<int64_t>(mesh.UploadBytes());
         return &gpu;
+    }
+
+    // The ranges of `instance.update` into buffers that hold its base version. False (nothing
+    // done) when the update does not apply: another version held, other sizes, a range outside.
+    bool Patch(GpuMesh& gpu, const MeshInstance& instance) {
+        const MeshUpdate* update = instance.update;
+        const Mesh& mesh = *instance.mesh;
+        if (!update || gpu.version != update->baseVersion ||
+            gpu.vertexCount != mesh.vertices.size() ||
+            static_cast<size_t>(gpu.indexCount) != mesh.indices.size())
+            return false;
+        auto inside = [](const MeshUpdate::Range& r, size_t size) {
+            return static_cast<size_t>(r.first) + r.count <= size;
+        };
+        for (const MeshUpdate::Range& r : update->vertexRanges)
+            if (!inside(r, mesh.vertices.size())) return false;
+        for (const MeshUpdate::Range& r : update->indexRanges) {
+            if (!inside(r, mesh.indices.size())) return false;
+            for (uint32_t i = r.first; i < r.first + r.count; ++i)
+                if (mesh.indices[i] >= mesh.vertices.size()) return false;
+        }
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+        for (const MeshUpdate::Range& r : update->vertexRanges) {
+            const auto bytes = static_cast<GLsizeiptr>(r.count * sizeof(Vertex));
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(r.first * sizeof(Vertex)), bytes,
+                            mesh.vertices.data() + r.first);
+            stats.meshBytesUploaded += bytes;
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+        for (const MeshUpdate::Range& r : update->indexRanges) {
+            const auto bytes = static_cast<GLsizeiptr>(r.count * sizeof(uint32_t));
+            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER,
+                            static_cast<GLintptr>(r.first * sizeof(uint32_t)), bytes,
+                            mesh.indices.data() + r.first);
+            stats.meshBytesUploaded += bytes;
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        gpu.version = instance.meshVersion;
+        gpu.lastUsedFrame = frame;
+        gpu.boundsMin = mesh.boundsMin;
+        gpu.boundsMax = mesh.boundsMax;
+        gpu.triangles = static_cast<int64_t>(update->triangles);
+        ++stats.meshUploads;
+        return true;
     }
 
     void EvictUnused() {
@@ -554,8 +606,7 @@ struct Renderer::Impl {
             glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(batch.instanceCount));
             ++stats.drawCalls;
-            stats.triangles += static_cast<int64_t>(mesh.indexCount / 3) *
-                               static_cast<int64_t>(batch.instanceCount);
+            stats.triangles += mesh.triangles * static_cast<int64_t>(batch.instanceCount);
         }
         glFrontFace(GL_CW);
         glBindVertexArray(0);
@@ -1053,11 +1104,16 @@ struct Renderer::Impl {
         glUseProgram(meshProgram.id);
         SetLightingUniforms(meshProgram, list, setup.viewProjection, setup.lightViewProjection,
                             setup.shadowsOn);
+        const int before = stats.drawCalls;
         DrawBatches(opaqueBatches, BatchMode::Lit);
-        if (silhouetteBatches.empty()) return;
-        SilhouettePass(list, setup);
-        glUseProgram(meshProgram.id);
-        DrawBatches(silhouetteBatches, BatchMode::Lit);
+        if (!silhouetteBatches.empty()) {
+            const int flat = stats.drawCalls;
+            SilhouettePass(list, setup);
+            stats.silhouetteDrawCalls = stats.drawCalls - flat;
+            glUseProgram(meshProgram.id);
+            DrawBatches(silhouetteBatches, BatchMode::Lit);
+        }
+        stats.opaqueDrawCalls = stats.drawCalls - before - stats.silhouetteDrawCalls;
     }
 
     // Flagged meshes where what is already drawn hides them: flat, blended, no depth written.

@@ -34,25 +34,53 @@ struct SceneDrawBuilder::Impl {
     };
     std::vector<std::unique_ptr<Primitive>> primitives;
     std::vector<std::string> warnedSprites;
+    // Islands that hold still share one mesh, their placement and colour written into its
+    // vertices; one that moves (sinking when done) is drawn by itself until it settles again.
     struct VolumeCache {
         Ref<VoxelVolume> volume;
-        std::unique_ptr<VoxelMeshCache> cache;
+        std::unique_ptr<VoxelMeshCache> alone;  // while it moves
+        glm::mat4 placement{1.0f};
+        glm::vec4 colour{1.0f};
+        int stillFills = 0;
+        int settleFills = kVolumeSettleFills;
+        uint64_t lastFill = 0;
     };
+    static constexpr int kVolumeSettleFills = 2;
+    // A volume that moved after settling waits this long before it shares again, so that one
+    // moving in steps does not rewrite its slots of the shared mesh over and over.
+    static constexpr int kVolumeMovedSettleFills = 60;
     std::vector<VolumeCache> volumes;
+    VoxelMeshCache stillVolumes;
+    uint64_t fill = 0;
     MeshBatcher batcher;
     std::vector<std::pair<GameObject*, MeshBatcher::Place>> walk;
 
-    void AddVolume(VoxelVolume& volume, DrawList& list) {
+    // `share` off draws every volume by itself (the reference without merging).
+    void AddVolume(VoxelVolume& volume, bool share, DrawList& list) {
         auto it = std::find_if(volumes.begin(), volumes.end(),
                                [&](const VolumeCache& v) { return v.volume.Get() == &volume; });
         if (it == volumes.end()) {
-            volumes.push_back({Ref<VoxelVolume>(&volume), std::make_unique<VoxelMeshCache>()});
+            volumes.push_back({});
             it = volumes.end() - 1;
+            it->volume = Ref<VoxelVolume>(&volume);
         }
         volume.Pieces();  // brings the meshes up to date
         const Color c = volume.color.ToColor();
-        it->cache->Append(volume.grid(), volume.GridToWorld(), {c.r, c.g, c.b, c.a},
-                          MeshDefaultFlags, list);
+        const glm::vec4 colour{c.r, c.g, c.b, c.a};
+        const glm::mat4 placement = volume.GridToWorld();
+        const bool same = it->lastFill != 0 && it->placement == placement && it->colour == colour;
+        if (!same && it->stillFills >= it->settleFills) it->settleFills = kVolumeMovedSettleFills;
+        it->stillFills = same ? it->stillFills + 1 : 0;
+        it->placement = placement;
+        it->colour = colour;
+        it->lastFill = fill;
+        if (share && it->stillFills >= it->settleFills) {
+            it->alone.reset();
+            stillVolumes.Add(&volume, volume.grid(), placement, colour);
+            return;
+        }
+        if (!it->alone) it->alone = std::make_unique<VoxelMeshCache>();
+        it->alone->Append(volume.grid(), placement, colour, MeshDefaultFlags, list);
     }
 
     const Primitive& PrimitiveFor(const MeshRenderer& renderer) {
@@ -119,6 +147,8 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
     volumes.erase(
         std::remove_if(volumes.begin(), volumes.end(), [](const auto& v) { return !v.volume; }),
         volumes.end());
+    ++impl_->fill;
+    impl_->stillVolumes.Begin();
 
     // One walk over the active objects, parents before children; inactive subtrees are skipped
     // whole.
@@ -198,7 +228,7 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
                 plane.waveSpeed = water->waveSpeed;
                 list.water = plane;
             } else if (auto* volume = dynamic_cast<VoxelVolume*>(c)) {
-                impl_->AddVolume(*volume, list);
+                impl_->AddVolume(*volume, batching, list);
             } else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {
                 const size_t count = particles->particleCount();
                 for (size_t i = 0; i < count; ++i) {
@@ -212,6 +242,14 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
         }
     }
     batcher.EndFill(list);
+    impl_->stillVolumes.End(glm::mat4(1.0f), glm::vec4(1.0f), MeshDefaultFlags, list);
+    // A volume left out of this walk (inactive) starts afresh when it comes back.
+    for (Impl::VolumeCache& v : volumes)
+        if (v.lastFill != impl_->fill) {
+            v.alone.reset();
+            v.lastFill = 0;
+            v.stillFills = 0;
+        }
     for (const Extension& extension : extensions_) extension(world, list);
 }
 

@@ -37,8 +37,9 @@ class SceneDrawBuilder {
     // Number of distinct primitive meshes built so far.
     size_t PrimitiveMeshCount() const;
 
-    // Merges renderers that hold still into shared meshes (see mesh_batcher.hpp); off draws
-    // every renderer alone, as a reference.
+    // Merges renderers that hold still into shared meshes (see mesh_batcher.hpp), and islands
+    // that hold still into one (voxel_mesh_cache.hpp); off draws every renderer and island
+    // alone, as a reference.
     bool batching = true;
     const MeshBatcher::Stats& BatchStats() const;
     MeshBatcher::Settings& BatchSettings();

@@ -17,6 +17,8 @@
 #include "engine/render/demo/demo_scene.hpp"
 #include "engine/render/render.hpp"
 #include "engine/render/scene_draw_builder.hpp"
+#include "engine/render/voxel_mesh_cache.hpp"
+#include "engine/voxel/voxel.hpp"
 
 // Mesa's driver keeps a few allocations past exit and unloads itself, so leak reports from this
 // program name no code of ours; the CPU render tests keep leak checking on.
@@ -272,6 +274,57 @@ TEST_F(RendererTest, MeshesUploadOncePerVersionAndComeBackAfterContextLoss) {
     const auto centre = WorldToScreenPixels(list.camera, kSize, scene.RedBoxCentreWorld());
     const glm::u8vec4 box = image.Pixel(static_cast<int>(centre->x), static_cast<int>(centre->y));
     EXPECT_GT(box.r, box.g + 60) << "the frame is drawn again after the restore";
+}
+
+// A carve patches the island's mesh in the GPU copy; the frame must be the one a whole upload
+// of the same mesh gives, and cost only the changed ranges.
+TEST_F(RendererTest, AnIslandPatchedInPlaceLooksAsIfUploadedWhole) {
+    demo::DemoScene scene;
+    DrawList list;
+    VoxelGrid grid({48, 24, 48});
+    grid.FillFromDistance([](glm::vec3 p) {
+        return std::max(glm::length(glm::vec2(p.x - 24, p.z - 24)) - 20.0f,
+                        std::abs(p.y - 12) - 4.0f);
+    });
+    grid.RebuildAllMeshes();
+    VoxelMeshCache cache;
+    const glm::mat4 gridToWorld =
+        glm::scale(glm::translate(glm::mat4(1.0f), scene.RedBoxCentreWorld() - glm::vec3(2.4f)),
+                   glm::vec3(0.1f));
+    auto fill = [&] {
+        scene.Fill(list, kSize, 0.0f);
+        list.meshes.clear();
+        cache.Append(grid, gridToWorld, {0.9f, 0.3f, 0.2f, 1.0f}, MeshDefaultFlags, list);
+    };
+    fill();
+    const Image before = DrawAndRead(list);
+    const int64_t whole = renderer_->Stats().meshBytesUploaded;
+    ASSERT_GT(whole, 0);
+
+    VoxelCarve carve;
+    carve.centre = {24, 16, 24};
+    carve.radius = 6.0f;
+    carve.depth = 2.0f;
+    ASSERT_TRUE(grid.Carve(carve).changed);
+    fill();
+    ASSERT_FALSE(cache.Relaid()) << "the carve fits the slots it has";
+    const Image patched = DrawAndRead(list);
+    EXPECT_EQ(renderer_->Stats().meshUploads, 1);
+    EXPECT_GT(renderer_->Stats().meshBytesUploaded, 0);
+    EXPECT_LT(renderer_->Stats().meshBytesUploaded, whole / 4);
+
+    renderer_->OnContextLost();
+    ASSERT_TRUE(renderer_->OnContextRestored());
+    const Image uploaded = DrawAndRead(list);
+    EXPECT_EQ(renderer_->Stats().meshBytesUploaded, whole) << "the same buffers, whole";
+    int changed = 0, differ = 0;
+    for (int y = 0; y < kSize.y; ++y)
+        for (int x = 0; x < kSize.x; ++x) {
+            if (before.Pixel(x, y) != patched.Pixel(x, y)) ++changed;
+            if (patched.Pixel(x, y) != uploaded.Pixel(x, y)) ++differ;
+        }
+    EXPECT_GT(changed, 100) << "the carve shows";
+    EXPECT_EQ(differ, 0);
 }
 
 TEST_F(RendererTest, RepeatedMeshesAreInstancedAndOffscreenOnesCulled) {
