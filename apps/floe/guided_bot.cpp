@@ -130,6 +130,7 @@ class GuidedBot {
     bool seenGreen_ = false;
     // Blocked: while pushing, the picture stops scrolling.
     std::optional<Vec2> lastGroundMark_;
+    std::pair<int, int> lastGroundMarkId_{0, 0};
     bool evidence_ = false;
     float movedPx_ = 0;
     double pushingSince_ = -1;
@@ -400,9 +401,10 @@ void GuidedBot::Think() {
 void GuidedBot::WatchMotion(const ScreenView& view) {
     // How far the picture slid on screen since the last look: the ground's scrolling.
     std::optional<float> moved;
-    if (view.groundMark && lastGroundMark_)
+    if (view.groundMark && lastGroundMark_ && view.groundMarkId == lastGroundMarkId_)
         moved = glm::length(*view.groundMark - *lastGroundMark_);
     lastGroundMark_ = view.groundMark;
+    lastGroundMarkId_ = view.groundMarkId;
     double now = world_.time();
     if (!stickHeld_ || glm::length(stick_) < 0.5f) {
         pushingSince_ = -1;

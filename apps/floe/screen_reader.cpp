@@ -73,7 +73,19 @@ ScreenView ScreenReader::Read(World& world) {
         out.worldArrows.push_back({*a, Unit(*b - *a), sprite->color});
     }
 
-    out.groundMark = project(Vec3(0, 0, 0));
+    if (Camera* cam = Camera::MainIn(world)) {
+        // The ground (height 0) under the middle of the picture, to the nearest lattice corner.
+        constexpr float kLattice = 12;
+        Vec3 eye = cam->transform().position(), forward = cam->transform().forward();
+        if (forward.y < -1e-3f && eye.y > 0) {
+            Vec3 middle = eye + forward * (-eye.y / forward.y);
+            int i = static_cast<int>(std::floor(middle.x / kLattice + 0.5f));
+            int k = static_cast<int>(std::floor(middle.z / kLattice + 0.5f));
+            out.groundMarkId = {i, k};
+            out.groundMark = project(
+                Vec3(static_cast<float>(i) * kLattice, 0, static_cast<float>(k) * kLattice));
+        }
+    }
 
     PlayerController* player = PlayerController::instance.Get();
     if (player && player->gameObject().activeInHierarchy())

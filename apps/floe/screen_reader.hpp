@@ -39,9 +39,12 @@ struct ScreenView {
     std::vector<ScreenImage> images;
     std::vector<ScreenArrow> worldArrows;  // arrows lying in the world (on the sled, ...)
     std::optional<Vec2> sled;              // where the sled is drawn
-    // Where one fixed spot of the ground is drawn: how the picture scrolls as the sled moves
-    // (what a player sees of the snow and the water sliding by).
+    // Where one fixed spot of the ground near the middle of the picture is drawn: how the
+    // picture scrolls as the sled moves (what a player sees of the snow and the water sliding
+    // by). The spot is a corner of a coarse lattice, so it stays put while in view; when the view
+    // has moved on to another corner, groundMarkId changes and the two spots do not compare.
     std::optional<Vec2> groundMark;
+    std::pair<int, int> groundMarkId{0, 0};
     bool joystickShown = false;
 
     // The overlay's labels whose text is exactly `text`.
