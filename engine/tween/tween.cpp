@@ -542,6 +542,12 @@ TweenRef Tween::PunchScale(Transform& t, Vec3 punch, float seconds, int vibrato,
     return TransformTween(K::PunchScale, t, punch, seconds, static_cast<float>(vibrato),
                           elasticity);
 }
+TweenRef Tween::PunchScaleFromRest(Transform& t, Vec3 rest, Vec3 punch, float seconds, int vibrato,
+                                   float elasticity) {
+    Kill(t);
+    t.SetLocalScale(rest);
+    return PunchScale(t, punch, seconds, vibrato, elasticity);
+}
 TweenRef Tween::PunchPosition(Transform& t, Vec3 punch, float seconds, int vibrato,
                               float elasticity) {
     return TransformTween(K::PunchPosition, t, punch, seconds, static_cast<float>(vibrato),

@@ -108,6 +108,10 @@ struct Tween {
     // oscillations a second, so that a short punch stays a visible wobble at 60 frames a second.
     static TweenRef PunchScale(Transform& t, Vec3 punch, float seconds, int vibrato = 10,
                                float elasticity = 1);
+    // Kills the target's tweens, puts its local scale back to `rest` and punches from there, so
+    // that a punch cut short (its object hidden and shown again mid-way) never leaves it off.
+    static TweenRef PunchScaleFromRest(Transform& t, Vec3 rest, Vec3 punch, float seconds,
+                                       int vibrato = 10, float elasticity = 1);
     // The same for the local position.
     static TweenRef PunchPosition(Transform& t, Vec3 punch, float seconds, int vibrato = 10,
                                   float elasticity = 1);

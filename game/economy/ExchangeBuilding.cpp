@@ -73,11 +73,11 @@ void ExchangeBuilding::StopExchanging() {
 void ExchangeBuilding::SetActivePriceBox(bool activate) {
     if (!pricesBoxObj) return;
     if (pricesBoxObj->activeInHierarchy() == activate) return;
+    if (!priceBoxRestScale_) priceBoxRestScale_ = pricesBoxObj->transform().localScale();
     pricesBoxObj->SetActive(activate);
-    if (activate) {
-        Tween::Kill(pricesBoxObj->transform());
-        Tween::PunchScale(pricesBoxObj->transform(), {0.2f, 0.2f, 0.2f}, 0.3f, 10, 1);
-    }
+    if (activate)
+        Tween::PunchScaleFromRest(pricesBoxObj->transform(), *priceBoxRestScale_,
+                                  {0.2f, 0.2f, 0.2f}, 0.3f, 10, 1);
 }
 
 Routine ExchangeBuilding::IncreasePerBoxCountRoutine() {

@@ -2,6 +2,8 @@
 // A building that buys the boxes the player carries: batches of boxes leave the cargo every
 // GameManager.delayPerExchange seconds, each paying its material's price; batches grow the longer
 // the player stays. An empty cargo raises the alert, shows the price board and waits for boxes.
+#include <optional>
+
 #include "engine/data/data.hpp"
 
 namespace floe {
@@ -43,6 +45,8 @@ class ExchangeBuilding : public Component {
     static void Describe(TypeBuilder<ExchangeBuilding>& t);
 
   private:
+    // The board's own scale, so a punch cut short by hiding it never leaves it grown.
+    std::optional<Vec3> priceBoxRestScale_;
     Routine IncreasePerBoxCountRoutine();
     Routine StartExchangingRoutine();
     // No box in the player's cargo (or no player).

@@ -170,9 +170,8 @@ void UpgradeBtn::OnPointerDown() {
             notEnoughCoins.Raise();
             Feedback::Emit(&Feedback::OnNotEnoughCoins);
             if (priceTxt) {
-                Tween::Kill(priceTxt->transform());
-                priceTxt->transform().SetLocalScale({1, 1, 1});
-                Tween::PunchScale(priceTxt->transform(), {0.35f, 0.35f, 0.35f}, 0.4f, 10, 1);
+                Tween::PunchScaleFromRest(priceTxt->transform(), {1, 1, 1}, {0.35f, 0.35f, 0.35f},
+                                          0.4f, 10, 1);
             }
         }
         return;

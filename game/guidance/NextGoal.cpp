@@ -176,9 +176,8 @@ void NextGoal::Show(bool arrow, bool marker, bool edge) {
         if (!arrowRestScale_) arrowRestScale_ = a->transform().localScale();
         if (arrow && !a->activeSelf()) {
             a->SetActive(true);
-            Tween::Kill(a->transform());
-            a->transform().SetLocalScale(*arrowRestScale_);
-            Tween::PunchScale(a->transform(), {0.2f, 0.2f, 0.2f}, 0.5f, 10, 1);
+            Tween::PunchScaleFromRest(a->transform(), *arrowRestScale_, {0.2f, 0.2f, 0.2f}, 0.5f,
+                                      10, 1);
         } else if (!arrow && a->activeSelf()) {
             a->SetActive(false);
         }

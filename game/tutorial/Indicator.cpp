@@ -28,10 +28,8 @@ void Indicator::Update() {
     if (d > distanceToHide) {
         if (!pointer->activeInHierarchy()) {
             pointer->SetActive(true);
-            // A punch cut short by the last hiding would leave the scale off: back to rest.
-            Tween::Kill(pointer->transform());
-            pointer->transform().SetLocalScale(*pointerRestScale_);
-            Tween::PunchScale(pointer->transform(), {0.2f, 0.2f, 0.2f}, 0.5f, 10, 1);
+            Tween::PunchScaleFromRest(pointer->transform(), *pointerRestScale_, {0.2f, 0.2f, 0.2f},
+                                      0.5f, 10, 1);
         }
         pointer->transform().LookAt(targetPosition, kUp);
     } else if (pointer->activeInHierarchy()) {

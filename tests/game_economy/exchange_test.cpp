@@ -194,6 +194,19 @@ TEST_F(Exchange, ShowingTheBoardAgainDoesNotPunchItAgain) {
     EXPECT_FALSE(BoardShown());
 }
 
+TEST_F(Exchange, SteppingOnAndOffThePadNeverLeavesTheBoardGrown) {
+    BootWithExchange();
+    Transform& board = Building().pricesBoxObj->transform();
+    const Vec3 rest = board.localScale();
+    for (int i = 0; i < 40; ++i) {
+        Building().SetActivePriceBox(i % 2 == 0);
+        Seconds(0.1);  // hidden or shown again before the punch is over
+    }
+    Building().SetActivePriceBox(true);
+    Seconds(0.5);
+    EXPECT_TRUE(ApproxEqual(board.localScale(), rest));
+}
+
 TEST_F(Exchange, IndicatorTweensToAColourItDoesNotHaveYet) {
     BootWithExchange();
     SpriteRenderer& marker = *Trigger().indicator;
