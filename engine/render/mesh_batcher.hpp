@@ -48,6 +48,16 @@ class MeshBatcher {
         uint32_t branch = 0;  // index into this fill's branches; 0 = the anchor itself
     };
 
+    // Whether something has held still long enough to merge (per `settings`: a first wait, then
+    // longer ones after each move); also used for the islands (SceneDrawBuilder).
+    struct Stillness {
+        int stillFills = 0;
+        int settleFills = 0;
+        uint64_t lastFill = 0;
+        // Counts one more fill; true while settled.
+        bool Track(bool unchanged, const Settings& settings);
+    };
+
     MeshBatcher();
     ~MeshBatcher();
 
@@ -70,13 +80,6 @@ class MeshBatcher {
         const void* slot = nullptr;
         uint32_t generation = 0;
         auto operator<=>(const NodeKey&) const = default;
-    };
-    struct Stillness {
-        int stillFills = 0;
-        int settleFills = 0;
-        uint64_t lastFill = 0;
-        // Counts one more fill; true while settled.
-        bool Track(bool unchanged, const Settings& settings);
     };
     struct NodeState {
         uint32_t generation = 0;

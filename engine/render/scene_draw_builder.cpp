@@ -36,19 +36,15 @@ struct SceneDrawBuilder::Impl {
     std::vector<std::string> warnedSprites;
     // Islands that hold still share one mesh, their placement and colour written into its
     // vertices; one that moves (sinking when done) is drawn by itself until it settles again.
+    // It settles as the batcher's renderers do, so that one moving in steps does not rewrite its
+    // slots of the shared mesh over and over.
     struct VolumeCache {
         Ref<VoxelVolume> volume;
         std::unique_ptr<VoxelMeshCache> alone;  // while it moves
         glm::mat4 placement{1.0f};
         glm::vec4 colour{1.0f};
-        int stillFills = 0;
-        int settleFills = kVolumeSettleFills;
-        uint64_t lastFill = 0;
+        MeshBatcher::Stillness stillness;
     };
-    static constexpr int kVolumeSettleFills = 2;
-    // A volume that moved after settling waits this long before it shares again, so that one
-    // moving in steps does not rewrite its slots of the shared mesh over and over.
-    static constexpr int kVolumeMovedSettleFills = 60;
     std::vector<VolumeCache> volumes;
     VoxelMeshCache stillVolumes;
     uint64_t fill = 0;
@@ -68,13 +64,13 @@ struct SceneDrawBuilder::Impl {
         const Color c = volume.color.ToColor();
         const glm::vec4 colour{c.r, c.g, c.b, c.a};
         const glm::mat4 placement = volume.GridToWorld();
-        const bool same = it->lastFill != 0 && it->placement == placement && it->colour == colour;
-        if (!same && it->stillFills >= it->settleFills) it->settleFills = kVolumeMovedSettleFills;
-        it->stillFills = same ? it->stillFills + 1 : 0;
+        const bool same =
+            it->stillness.lastFill != 0 && it->placement == placement && it->colour == colour;
+        const bool still = it->stillness.Track(same, batcher.settings);
         it->placement = placement;
         it->colour = colour;
-        it->lastFill = fill;
-        if (share && it->stillFills >= it->settleFills) {
+        it->stillness.lastFill = fill;
+        if (share && still) {
             it->alone.reset();
             stillVolumes.Add(&volume, volume.grid(), placement, colour);
             return;
@@ -245,10 +241,9 @@ void SceneDrawBuilder::Fill(World& world, DrawList& list, glm::ivec2 viewportPix
     impl_->stillVolumes.End(glm::mat4(1.0f), glm::vec4(1.0f), MeshDefaultFlags, list);
     // A volume left out of this walk (inactive) starts afresh when it comes back.
     for (Impl::VolumeCache& v : volumes)
-        if (v.lastFill != impl_->fill) {
+        if (v.stillness.lastFill != impl_->fill) {
             v.alone.reset();
-            v.lastFill = 0;
-            v.stillFills = 0;
+            v.stillness = {};
         }
     for (const Extension& extension : extensions_) extension(world, list);
 }
