@@ -256,8 +256,8 @@ bool Bot::MoveTo(Vec3 target, float radius) {
 bool Bot::Done() const {
     auto* tc = TutorialController::instance.Get();
     auto* gc = GameController::instance.Get();
-    return tc && gc && tc->activeTutorialIndex >= 8 && gc->levelIndex >= options_.levelsWanted &&
-           world_.activeScene().name() == "S_Base";
+    return tc && gc && tc->activeTutorialIndex >= TutorialController::kStepCount &&
+           gc->levelIndex >= options_.levelsWanted && world_.activeScene().name() == "S_Base";
 }
 
 void Bot::Milestone(const std::string& text) {
@@ -277,7 +277,8 @@ void Bot::Milestones() {
         tc && tc->activeTutorialIndex != lastTutorial_) {
         lastTutorial_ = tc->activeTutorialIndex;
         Milestone("tutorial step " + std::to_string(lastTutorial_));
-        if (lastTutorial_ >= 8 && tutorialEndSeconds_ < 0) tutorialEndSeconds_ = world_.time();
+        if (lastTutorial_ >= TutorialController::kStepCount && tutorialEndSeconds_ < 0)
+            tutorialEndSeconds_ = world_.time();
     }
     if (auto* gc = GameController::instance.Get(); gc && gc->levelIndex != lastLevelIndex_) {
         if (lastLevelIndex_ >= 0)
@@ -438,7 +439,8 @@ void Bot::ThinkBase(PlayerController& player) {
     //    the money and play on.
     GameManager* gm = GameManager::instance.Get();
     bool tutorialOver =
-        TutorialController::instance && TutorialController::instance->activeTutorialIndex >= 8;
+        TutorialController::instance &&
+        TutorialController::instance->activeTutorialIndex >= TutorialController::kStepCount;
     long bestCost = -1;
     Construction* bestSite = nullptr;
     bool bestIsUpgrade = false;

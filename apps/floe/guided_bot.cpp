@@ -23,6 +23,7 @@
 #include "game/boot.hpp"
 #include "game/guidance/NextGoal.hpp"
 #include "game/player/PlayerController.hpp"
+#include "game/tutorial/TutorialController.hpp"
 
 namespace floe {
 
@@ -432,13 +433,13 @@ void GuidedBot::WatchMotion(const ScreenView& view) {
 
 // For FLOE_BOT_DEBUG lines only (the bot never reads it): where the player and the hint's goal
 // are in the world, to tell a stuck player from a lost bot.
-std::string DebugWhere(World& world) {
+std::string DebugWhere() {
     char buf[160] = "";
     PlayerController* player = PlayerController::instance.Get();
-    std::vector<NextGoal*> hints = world.FindObjectsOfType<NextGoal>();
-    if (!player || hints.empty()) return buf;
+    NextGoal* goal = NextGoal::instance.Get();
+    if (!player || !goal) return buf;
     Vec3 p = player->transform().position();
-    const NextGoal& hint = *hints.front();
+    const NextGoal& hint = *goal;
     std::snprintf(buf, sizeof buf, " [player %.1f,%.1f; goal %s at %.1f,%.1f%s]", p.x, p.z,
                   hint.LabelOf(hint.currentKind).c_str(), hint.currentPosition.x,
                   hint.currentPosition.z, hint.showing ? "" : ", hidden");
@@ -499,8 +500,8 @@ int RunGuided(const AppOptions& o) {
     int levels = LevelSceneCount(world);
     // The goal, judged by the timeline's reading of the game (never by the bot).
     auto done = [&](const GameSnapshot& g) {
-        return levels > 0 && g.tutorialStep >= 8 && g.levelIndex >= levels && !g.inLevel &&
-               g.sceneName == world.buildList()[1].name;
+        return levels > 0 && g.tutorialStep >= TutorialController::kStepCount &&
+               g.levelIndex >= levels && !g.inLevel && g.sceneName == world.buildList()[1].name;
     };
     auto stamp = [&](const std::string& text) {
         char buf[32];
@@ -521,7 +522,7 @@ int RunGuided(const AppOptions& o) {
         }
         if (debug && world.time() > debugAt) {
             debugAt = world.time() + 3;
-            stamp("bot: " + bot.doing() + DebugWhere(world));
+            stamp("bot: " + bot.doing() + DebugWhere());
         }
         if (!reached && done(snapshot)) {
             reached = true;

@@ -73,7 +73,7 @@ ScreenView ScreenReader::Read(World& world) {
         out.worldArrows.push_back({*a, Unit(*b - *a), sprite->color});
     }
 
-    if (Camera* cam = Camera::MainIn(world)) {
+    if (cam) {
         // The ground (height 0) under the middle of the picture, to the nearest lattice corner.
         constexpr float kLattice = 12;
         Vec3 eye = cam->transform().position(), forward = cam->transform().forward();

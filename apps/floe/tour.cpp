@@ -180,9 +180,10 @@ int RunTour(const AppOptions& o) {
             bannerSince = world.time();
         if (!banner.empty() && world.time() - bannerSince > 0.7)
             once(banner == "level" ? "level-complete" : "tutorial-complete");
-        bool hint = NextGoal::instance && NextGoal::instance->showing &&
-                    TutorialController::instance &&
-                    TutorialController::instance->activeTutorialIndex >= 8 && banner.empty();
+        bool hint =
+            NextGoal::instance && NextGoal::instance->showing && TutorialController::instance &&
+            TutorialController::instance->activeTutorialIndex >= TutorialController::kStepCount &&
+            banner.empty();
         if (!hint)
             hintSince = -1;
         else if (hintSince < 0)
